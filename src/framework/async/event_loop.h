@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace parvola::async {
+
+/// The UI thread's task queue, served by Qt's main event loop.
+///
+/// Tasks run first in first out, each in its own turn, never inside the call
+/// that posts them. An exception escaping a task goes to report_uncaught()
+/// and the loop goes on; nothing unwinds through Qt. Needs a
+/// QCoreApplication (or QApplication) to be running the loop; UI thread only.
+class EventLoop {
+ public:
+  using Task = std::function<void()>;
+
+  EventLoop() = delete;
+
+  /// Queues `task` to run in a later turn of the loop.
+  static void post(Task task);
+
+  /// Number of tasks queued and not yet run.
+  [[nodiscard]] static std::size_t pending() noexcept;
+
+  /// Runs queued tasks and Qt's posted events until no task is left, for
+  /// tests, benchmarks and tools. Tasks posted meanwhile run too. Returns
+  /// false if the queue was still not empty after `max_rounds` rounds (a
+  /// task that keeps posting itself), which a caller treats as a hang.
+  [[nodiscard]] static bool run_until_idle(std::size_t max_rounds = 100'000);
+};
+
+}  // namespace parvola::async
