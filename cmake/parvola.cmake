@@ -1,6 +1,12 @@
 # Shared settings for the project's own targets.
 
-if(PARVOLA_SANITIZE)
+if(PARVOLA_FUZZ)
+  # Every library is instrumented for coverage; only fuzz targets link the
+  # fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(PARVOLA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
