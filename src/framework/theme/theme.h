@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include <QColor>
 #include <QPalette>
+#include <cstdint>
 
 #include "framework/theme/brightness.h"
 #include "framework/theme/color/color_scheme.h"
@@ -19,31 +18,31 @@ namespace parvola::theme {
 // Material 3 rules. A Theme is a plain value: compute it once, copy it, and
 // compare it member-wise.
 struct Theme {
-    Brightness brightness = Brightness::light;
-    ColorScheme colors;
-    TypeScale text;
+  Brightness brightness = Brightness::light;
+  ColorScheme colors{};
+  TypeScale text{};
 
-    QColor page_background;  // surface
-    QColor on_page;          // onSurface
-    TextStyle body_text;     // bodyMedium: plain text on a page
+  QColor page_background{};  // surface
+  QColor on_page{};          // onSurface
+  TextStyle body_text{};     // bodyMedium: plain text on a page
 
-    TopBarStyle top_bar;
-    TextButtonStyle text_button;
-    ProgressIndicatorStyle progress_indicator;
+  TopBarStyle top_bar{};
+  TextButtonStyle text_button{};
+  ProgressIndicatorStyle progress_indicator{};
 
-    QColor selection_background;  // primary at 40 % over the text
-    QColor selection_foreground;  // the text keeps its colour (onSurface)
+  QColor selection_background{};  // primary at 40 % over the text
+  QColor selection_foreground{};  // the text keeps its colour (onSurface)
 
-    // A QPalette filled from the scheme, for plain Qt widgets.
-    QPalette palette() const;
+  // A QPalette filled from the scheme, for plain Qt widgets.
+  QPalette palette() const;
 
-    // The tonal-spot scheme of `seed_argb` at standard contrast, with the
-    // Material 3 type scale in the platform's font.
-    static Theme from_seed(std::uint32_t seed_argb, Brightness brightness);
-    // The same rules over a given scheme and type scale.
-    static Theme from_scheme(const ColorScheme& colors, Brightness brightness, const TypeScale& text);
+  // The tonal-spot scheme of `seed_argb` at standard contrast, with the
+  // Material 3 type scale in the platform's font.
+  static Theme from_seed(std::uint32_t seed_argb, Brightness brightness);
+  // The same rules over a given scheme and type scale.
+  static Theme from_scheme(const ColorScheme& colors, Brightness brightness, const TypeScale& text);
 
-    bool operator==(const Theme&) const = default;
+  bool operator==(const Theme&) const = default;
 };
 
 }  // namespace parvola::theme
