@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <variant>
+
+namespace parvola::host {
+
+/// Why a direct link was not taken. `reason` is one line meant for a person;
+/// it names at most the link's scheme, never its path, query or fragment.
+struct LinkRefusal {
+  QString reason;
+  friend bool operator==(const LinkRefusal&, const LinkRefusal&) = default;
+};
+
+/// A location for the router ("/space/abc?x=1#top"), or why there is none.
+using LinkResult = std::variant<QString, LinkRefusal>;
+
+/// The longest link taken, in bytes of UTF-8.
+inline constexpr qsizetype kMaxLinkBytes = 8 * 1024;
+
+/// The one door for a direct link handed over by the operating system or by
+/// another launch of the application: turns `parvola:` links into the
+/// location to show. `utf8` is the link exactly as received, in UTF-8.
+///
+/// Taken forms: `parvola://space/<id>`, `parvola:/space/<id>` and
+/// `parvola:///space/<id>`, each with an optional query and fragment; the
+/// scheme in any case. An authority, when present, becomes the location's
+/// first path segment (it is a host name, so it arrives lowercased). A link
+/// with no path gives "/". Percent escapes stay escaped: the location is
+/// decoded once, by the router. Everything else is refused: another scheme,
+/// more than kMaxLinkBytes, invalid UTF-8, control characters (raw or
+/// percent-escaped), user info, a port or an address literal in the
+/// authority, a path that does not start with one "/", and anything that
+/// starts with "-" as an option would. Pure; any thread.
+[[nodiscard]] LinkResult location_from_link(QByteArrayView utf8);
+
+}  // namespace parvola::host

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace parvola::host {
+
+/// Where the running instance of one user's desktop session listens, and the
+/// lock file that orders launches racing for it.
+///
+/// On Linux and other Unix systems the server is a socket file in the user's
+/// runtime directory (XDG_RUNTIME_DIR), or else in a private 0700 directory
+/// /tmp/parvola-<uid>; a directory that is not the user's own, or that others
+/// may enter, is never used. On Windows it is a named pipe whose name is
+/// bound to the user's security identifier and logon session.
+struct InstanceAddress {
+  QString server_name;  // for QLocalServer::listen / QLocalSocket::connectToServer
+  QString lock_path;    // for QLockFile
+
+  /// The address for the current user and desktop session, or nothing when
+  /// no private place can be found (the application then runs on its own).
+  [[nodiscard]] static std::optional<InstanceAddress> for_current_user();
+
+  /// The address inside `directory`, which the caller keeps private.
+  [[nodiscard]] static InstanceAddress in_directory(const QString& directory, const QString& name = "parvola");
+};
+
+}  // namespace parvola::host

@@ -1,0 +1,34 @@
+#include "framework/host/instance_client.h"
+
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+
+#include "framework/host/instance_server.h"
+#include "framework/host/message_reader.h"
+
+namespace parvola::host {
+
+InstanceClient::Outcome InstanceClient::forward(const QString& server_name, QByteArrayView payload, Timeouts timeouts) {
+  const QByteArray message = MessageReader::encode(payload);
+  if (message.isEmpty()) return Outcome::no_answer;  // too long to send
+
+  QLocalSocket socket;
+  socket.connectToServer(server_name);
+  if (!socket.waitForConnected(static_cast<int>(timeouts.connect.count()))) return Outcome::no_instance;
+
+  const QDeadlineTimer deadline(timeouts.answer);
+  socket.write(message);
+  while (socket.bytesToWrite() > 0) {
+    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return Outcome::no_answer;
+  }
+  while (socket.bytesAvailable() < 1) {
+    if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+      return Outcome::no_answer;
+    }
+  }
+  char answer = 0;
+  if (socket.read(&answer, 1) != 1 || answer != InstanceServer::kAcknowledgement) return Outcome::no_answer;
+  return Outcome::delivered;
+}
+
+}  // namespace parvola::host
