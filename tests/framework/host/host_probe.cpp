@@ -1,0 +1,55 @@
+// A stand-in for the application's entry point: starts the desktop host
+// exactly as the application does and reports on standard output what the
+// host gives it, one line each:
+//   initial <route> serving|alone     this launch became an instance
+//   forwarded                          a running instance took the launch
+//   pushed <route> <epoch-ns>          a later launch's location arrived
+//   activated                          a later launch asked for the window
+#include <QGuiApplication>
+#include <QWindow>
+#include <chrono>
+#include <cstdio>
+
+#include "framework/host/desktop_host.h"
+#include "framework/host/launch_request.h"
+
+namespace {
+
+void say(const QString& line) {
+  std::fputs(line.toUtf8().append('\n').constData(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using parvola::host::DesktopHost;
+  using parvola::host::LaunchRequest;
+  const LaunchRequest launch = LaunchRequest::from_arguments(LaunchRequest::command_line_arguments(argc, argv));
+
+  int qt_argc = 1;
+  char program[] = "host_probe";
+  char* qt_argv[] = {program, nullptr};
+  QGuiApplication app(qt_argc, qt_argv);
+
+  auto host = DesktopHost::start(launch);
+  if (!host) {
+    say(QStringLiteral("forwarded"));
+    return 0;
+  }
+  QWindow window;
+  window.resize(320, 200);
+  window.show();
+  host->set_activate_handler([&window] {
+    DesktopHost::bring_to_front(window);
+    say(QStringLiteral("activated"));
+  });
+  const auto subscription = host->pushed_routes().listen([](const QString& route) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    say(QStringLiteral("pushed %1 %2")
+            .arg(route)
+            .arg(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+  });
+  say(QStringLiteral("initial %1 %2").arg(host->initial_route(), host->is_serving() ? "serving" : "alone"));
+  return QGuiApplication::exec();
+}

@@ -1,0 +1,191 @@
+// Real launches of the host, each in its own process, as the desktop starts
+// them: a first one becomes the instance, later ones hand over their link.
+#include <gtest/gtest.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+#include "framework/host/instance_address.h"
+#include "framework/host/message_reader.h"
+#include "run_until.h"
+
+namespace parvola::host {
+namespace {
+
+using testing::run_until;
+
+// One launch of the probe, its output collected line by line.
+class Launch {
+ public:
+  Launch(const QString& runtime_dir, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process_.setProcessEnvironment(environment);
+    QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
+      buffer_ += process_.readAllStandardOutput();
+      for (qsizetype end = buffer_.indexOf('\n'); end >= 0; end = buffer_.indexOf('\n')) {
+        lines_ << QString::fromUtf8(buffer_.first(end));
+        buffer_.remove(0, end + 1);
+      }
+    });
+    process_.start(QStringLiteral(HOST_PROBE_PATH), arguments);
+  }
+  ~Launch() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+  Launch(const Launch&) = delete;
+  Launch& operator=(const Launch&) = delete;
+
+  // The first line that starts with `prefix`, once it is there.
+  [[nodiscard]] bool said(const QString& prefix) const {
+    return std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) { return line.startsWith(prefix); });
+  }
+  [[nodiscard]] bool wait_for(const QString& prefix) {
+    return run_until([&] { return said(prefix); });
+  }
+  [[nodiscard]] bool wait_for_exit() {
+    return run_until([&] { return process_.state() == QProcess::NotRunning; });
+  }
+  [[nodiscard]] const QStringList& lines() const { return lines_; }
+  [[nodiscard]] int exit_code() const { return process_.exitCode(); }
+  [[nodiscard]] QProcess::ExitStatus exit_status() const { return process_.exitStatus(); }
+  [[nodiscard]] QByteArray standard_error() { return process_.readAllStandardError(); }
+  void kill() {
+    process_.kill();
+    EXPECT_TRUE(wait_for_exit());
+  }
+
+ private:
+  QProcess process_;
+  QByteArray buffer_;
+  QStringList lines_;
+};
+
+class TwoProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(runtime_.isValid()); }
+
+  std::unique_ptr<Launch> launch(const QStringList& arguments) {
+    return std::make_unique<Launch>(runtime_.path(), arguments);
+  }
+
+  // A launch that must end at once, handing its arguments over.
+  void expect_forwarded(const QStringList& arguments) {
+    auto second = launch(arguments);
+    ASSERT_TRUE(second->wait_for_exit());
+    EXPECT_EQ(second->exit_status(), QProcess::NormalExit);
+    EXPECT_EQ(second->exit_code(), 0);
+    EXPECT_EQ(second->lines(), QStringList{"forwarded"});
+  }
+
+  // Where the probes listen: their runtime directory, as the host computes it.
+  [[nodiscard]] QString server_name() const {
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+    const auto address = InstanceAddress::for_current_user();
+    qputenv("XDG_RUNTIME_DIR", saved);
+    return address ? address->server_name : QString();
+  }
+
+  QTemporaryDir runtime_;
+};
+
+TEST_F(TwoProcesses, ASecondLaunchHandsItsLinkToTheFirstAndExits) {
+  auto first = launch({"parvola://space/first"});
+  ASSERT_TRUE(first->wait_for("initial "));
+  EXPECT_EQ(first->lines().front(), QStringLiteral("initial /space/first serving"));
+
+  expect_forwarded({"parvola:/space/second?x=1#top"});
+  ASSERT_TRUE(first->wait_for("pushed /space/second?x=1#top "));
+  EXPECT_TRUE(first->wait_for("activated"));
+
+  // No link: the window comes forward and the page stays.
+  const auto pushed_before = first->lines().filter(QStringLiteral("pushed ")).size();
+  expect_forwarded({});
+  ASSERT_TRUE(run_until([&] { return first->lines().filter(QStringLiteral("activated")).size() == 2; }));
+  EXPECT_EQ(first->lines().filter(QStringLiteral("pushed ")).size(), pushed_before);
+}
+
+TEST_F(TwoProcesses, RefusedArgumentsStillStartTheApplicationAtHome) {
+  const QStringList refused[] = {
+      {"file:///etc/passwd"},
+      {"--platformpluginpath=/tmp/nowhere"},
+      {"-platform", "xcb"},
+      {"parvola:/space/a", "parvola:/space/b"},
+  };
+  for (const QStringList& arguments : refused) {
+    SCOPED_TRACE(arguments.join(u' ').toStdString());
+    auto alone = launch(arguments);
+    ASSERT_TRUE(alone->wait_for("initial "));
+    EXPECT_EQ(alone->lines().front(), QStringLiteral("initial / serving"));
+    alone->kill();
+    const QByteArray error = alone->standard_error();
+    EXPECT_TRUE(error.startsWith("parvola: ignoring ")) << error.toStdString();
+    EXPECT_EQ(error.count('\n'), 1) << error.toStdString();
+  }
+}
+
+TEST_F(TwoProcesses, AStaleSocketFromAKilledInstanceIsTakenOver) {
+  auto killed = launch({"parvola:/space/killed"});
+  ASSERT_TRUE(killed->wait_for("initial "));
+  killed->kill();  // SIGKILL: the socket file stays behind
+  ASSERT_TRUE(QFileInfo::exists(server_name()));
+
+  auto next = launch({"parvola:/space/next"});
+  ASSERT_TRUE(next->wait_for("initial "));
+  EXPECT_EQ(next->lines().front(), QStringLiteral("initial /space/next serving"));
+  expect_forwarded({"parvola:/space/third"});
+  EXPECT_TRUE(next->wait_for("pushed /space/third "));
+}
+
+TEST_F(TwoProcesses, AnInstanceThatDoesNotAnswerLeavesTheLaunchItsOwnWindow) {
+  QLocalServer mute;  // accepts connections but never reads them
+  ASSERT_TRUE(mute.listen(server_name()));
+  auto launch_anyway = launch({"parvola:/space/own"});
+  ASSERT_TRUE(launch_anyway->wait_for("initial "));
+  EXPECT_EQ(launch_anyway->lines().front(), QStringLiteral("initial /space/own serving"));
+}
+
+TEST_F(TwoProcesses, BadPeersAreDroppedAndTheInstanceKeepsServing) {
+  auto first = launch({});
+  ASSERT_TRUE(first->wait_for("initial "));
+
+  QLocalSocket silent;  // stays connected and says nothing
+  silent.connectToServer(server_name());
+  ASSERT_TRUE(run_until([&] { return silent.state() == QLocalSocket::ConnectedState; }));
+
+  const QByteArray bad[] = {
+      QByteArray("\xFF\xFF\xFF\xFFgarbage"),
+      MessageReader::encode(QByteArray(8 * 1024, 'a')).replace(2, 1, "\x21"),
+      MessageReader::encode("javascript:alert(1)"),
+  };
+  for (const QByteArray& bytes : bad) {
+    QLocalSocket peer;
+    bool gone = false;
+    QObject::connect(&peer, &QLocalSocket::disconnected, [&gone] { gone = true; });
+    peer.connectToServer(server_name());
+    peer.write(bytes);
+    ASSERT_TRUE(run_until([&] { return gone; }));
+    EXPECT_EQ(peer.bytesAvailable(), 0);
+  }
+
+  expect_forwarded({"parvola://space/after-garbage"});
+  EXPECT_TRUE(first->wait_for("pushed /space/after-garbage "));
+  EXPECT_TRUE(first->lines().filter(QStringLiteral("javascript")).isEmpty());
+
+  // The silent peer is dropped at its timeout, not before the good launch.
+  ASSERT_TRUE(run_until([&] { return silent.state() == QLocalSocket::UnconnectedState; }));
+}
+
+}  // namespace
+}  // namespace parvola::host
