@@ -2,12 +2,16 @@
 // them: a first one becomes the instance, later ones hand over their link.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -23,8 +27,9 @@ using testing::run_until;
 // One launch of the probe, its output collected line by line.
 class Launch {
  public:
-  Launch(const QString& runtime_dir, const QStringList& arguments) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  Launch(const QString& runtime_dir, const QStringList& arguments,
+         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+         const QString& program = QStringLiteral(HOST_PROBE_PATH)) {
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process_.setProcessEnvironment(environment);
@@ -35,7 +40,7 @@ class Launch {
         buffer_.remove(0, end + 1);
       }
     });
-    process_.start(QStringLiteral(HOST_PROBE_PATH), arguments);
+    process_.start(program, arguments);
   }
   ~Launch() {
     if (process_.state() != QProcess::NotRunning) {
@@ -183,8 +188,73 @@ TEST_F(TwoProcesses, BadPeersAreDroppedAndTheInstanceKeepsServing) {
   EXPECT_TRUE(first->wait_for("pushed /space/after-garbage "));
   EXPECT_TRUE(first->lines().filter(QStringLiteral("javascript")).isEmpty());
 
-  // The silent peer is dropped at its timeout, not before the good launch.
+  // The silent peer, served all along beside the others, is dropped at its timeout.
   ASSERT_TRUE(run_until([&] { return silent.state() == QLocalSocket::UnconnectedState; }));
+}
+
+// The desktop's own way in: with the desktop entry registered as the handler
+// of parvola: links, `xdg-open` on a link reaches the running instance. Needs
+// an X server (Xvfb) and xdg-utils; skipped where they are missing.
+TEST_F(TwoProcesses, XdgOpenReachesTheRunningInstance) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  const QString xdg_open = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  const QString xdg_mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (xvfb.isEmpty() || xdg_open.isEmpty() || xdg_mime.isEmpty()) GTEST_SKIP() << "needs Xvfb and xdg-utils";
+
+  // A display of our own: Xvfb writes its number once it is ready.
+  QProcess x_server;
+  x_server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+  QByteArray display_number;
+  ASSERT_TRUE(run_until([&] {
+    display_number += x_server.readAllStandardOutput();
+    return display_number.contains('\n') || x_server.state() == QProcess::NotRunning;
+  }));
+  ASSERT_TRUE(display_number.contains('\n')) << "Xvfb did not start";
+  const struct StopX {
+    QProcess& process;
+    ~StopX() {
+      process.kill();
+      process.waitForFinished();
+    }
+  } stop_x{x_server};
+
+  // A desktop with nothing but Parvola installed: its entry, the scheme's
+  // default handler, and `parvola` on the PATH.
+  QTemporaryDir desktop;
+  ASSERT_TRUE(desktop.isValid());
+  const QDir root(desktop.path());
+  ASSERT_TRUE(root.mkpath(QStringLiteral("share/applications")) && root.mkpath(QStringLiteral("config")) &&
+              root.mkpath(QStringLiteral("bin")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(PARVOLA_DESKTOP_FILE),
+                          root.filePath(QStringLiteral("share/applications/parvola.desktop"))));
+  ASSERT_TRUE(QFile::link(QStringLiteral(HOST_PROBE_PATH), root.filePath(QStringLiteral("bin/parvola"))));
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                           "BROWSER", "WAYLAND_DISPLAY"}) {
+    environment.remove(QString::fromLatin1(name));
+  }
+  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display_number.trimmed()));
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("share")));
+  environment.insert(QStringLiteral("XDG_DATA_DIRS"), root.filePath(QStringLiteral("share")));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+  environment.insert(QStringLiteral("PATH"),
+                     root.filePath(QStringLiteral("bin")) + u':' + environment.value(QStringLiteral("PATH")));
+
+  Launch set_default(runtime_.path(), {"default", "parvola.desktop", "x-scheme-handler/parvola"}, environment,
+                     xdg_mime);
+  ASSERT_TRUE(set_default.wait_for_exit());
+  ASSERT_EQ(set_default.exit_code(), 0);
+
+  Launch first(runtime_.path(), {"parvola://space/first"}, environment);
+  ASSERT_TRUE(first.wait_for("initial "));
+  EXPECT_EQ(first.lines().front(), QStringLiteral("initial /space/first serving"));
+
+  Launch open(runtime_.path(), {"parvola://space/abc?x=1"}, environment, xdg_open);
+  ASSERT_TRUE(open.wait_for_exit());
+  EXPECT_EQ(open.exit_code(), 0) << open.standard_error().toStdString();
+  ASSERT_TRUE(first.wait_for("pushed /space/abc?x=1 "));
+  EXPECT_TRUE(first.wait_for("activated"));
 }
 
 }  // namespace
