@@ -1,5 +1,8 @@
 #include "framework/theme/color/color_scheme.h"
 
+#include <cmath>
+#include <mutex>
+
 #include "framework/theme/color/dynamic_scheme.h"
 #include "framework/theme/color/hct.h"
 #include "framework/theme/color/material_dynamic_colors.h"
@@ -63,6 +66,19 @@ constexpr std::array<const DynamicColor*, color_roles.size()> role_colors{
     &mdc::onTertiaryFixedVariant,
 };
 
+// The error palette is the same for every seed, so its whole tones are
+// solved once per process.
+std::uint32_t error_palette_tone(const TonalPalette& palette, double tone) {
+  static const TonalPalette standard_error = DynamicScheme::standard_error_palette();
+  constexpr int whole_tones = 101;
+  static std::array<std::once_flag, whole_tones> once;
+  static std::array<std::uint32_t, whole_tones> argb;
+  if (palette != standard_error || !(tone >= 0 && tone <= 100) || tone != std::floor(tone)) return palette.tone(tone);
+  const auto i = static_cast<std::size_t>(tone);
+  std::call_once(once[i], [&] { argb[i] = palette.tone(tone); });
+  return argb[i];
+}
+
 // Many roles share a palette tone (a container and its fixed twin, the
 // neutral surfaces); solving each palette tone once keeps a whole scheme cheap.
 class ToneCache {
@@ -71,7 +87,7 @@ class ToneCache {
     for (std::size_t i = 0; i < size_; ++i) {
       if (entries_[i].palette == &palette && entries_[i].tone == tone) return entries_[i].argb;
     }
-    const std::uint32_t argb = palette.tone(tone);
+    const std::uint32_t argb = error_palette_tone(palette, tone);
     if (size_ < entries_.size()) entries_[size_++] = Entry{&palette, tone, argb};
     return argb;
   }

@@ -4,6 +4,8 @@
 
 namespace parvola::theme {
 
+TonalPalette DynamicScheme::standard_error_palette() { return TonalPalette(25.0, 84.0); }
+
 DynamicScheme DynamicScheme::tonal_spot(const Hct& source_color, bool is_dark, double contrast_level) {
   const double hue = source_color.hue();
   return DynamicScheme{
@@ -15,7 +17,7 @@ DynamicScheme DynamicScheme::tonal_spot(const Hct& source_color, bool is_dark, d
       .tertiary_palette = TonalPalette(math::sanitize_degrees(hue + 60.0), 24.0),
       .neutral_palette = TonalPalette(hue, 6.0),
       .neutral_variant_palette = TonalPalette(hue, 8.0),
-      .error_palette = TonalPalette(25.0, 84.0),
+      .error_palette = standard_error_palette(),
   };
 }
 

@@ -23,6 +23,9 @@ struct DynamicScheme {
   // a muted secondary (16), a tertiary 60° round the hue wheel (24), nearly
   // grey neutrals (6 and 8) and the standard red error palette (hue 25,
   // chroma 84).
+  // Red, hue 25 chroma 84, for every seed.
+  static TonalPalette standard_error_palette();
+
   static DynamicScheme tonal_spot(const Hct& source_color, bool is_dark, double contrast_level);
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 #include "framework/theme/color/color_utils.h"
@@ -142,18 +143,58 @@ Vec3 nth_vertex(double y, int n) {
   return is_bounded(b) ? Vec3{r, g, b} : no_vertex;
 }
 
+// The polygon where the plane of one luminance cuts the RGB cube: its
+// vertices in the order nth_vertex gives them, with their hues.
+struct Polygon {
+  int count = 0;
+  std::array<Vec3, 12> vertices{};
+  std::array<double, 12> hues{};
+};
+
+Polygon make_polygon(double y) {
+  Polygon polygon;
+  for (int n = 0; n < 12; ++n) {
+    const Vec3 vertex = nth_vertex(y, n);
+    if (vertex[0] < 0) continue;
+    const auto i = static_cast<std::size_t>(polygon.count++);
+    polygon.vertices[i] = vertex;
+    polygon.hues[i] = hue_of(vertex);
+  }
+  return polygon;
+}
+
+// The polygon of a tone. The polygons of whole tones, which schemes use
+// most, do not depend on the hue asked for, so each is made once per process.
+const Polygon& polygon_for(double lstar, double y, Polygon& scratch) {
+  constexpr int whole_tones = 101;
+  static std::array<std::once_flag, whole_tones> once;
+  static std::array<Polygon, whole_tones> polygons;
+  if (lstar >= 0 && lstar <= 100 && lstar == std::floor(lstar)) {
+    const auto tone = static_cast<std::size_t>(lstar);
+    std::call_once(once[tone], [&] { polygons[tone] = make_polygon(y); });
+    return polygons[tone];
+  }
+  scratch = make_polygon(y);
+  return scratch;
+}
+
+struct Segment {
+  Vec3 left;
+  double left_hue;
+  Vec3 right;
+};
+
 // The two adjacent vertices of the polygon whose hues bracket target_hue.
-std::array<Vec3, 2> bisect_to_segment(double y, double target_hue) {
+Segment bisect_to_segment(const Polygon& polygon, double target_hue) {
   Vec3 left = no_vertex;
   Vec3 right = left;
   double left_hue = 0.0;
   double right_hue = 0.0;
   bool initialized = false;
   bool uncut = true;
-  for (int n = 0; n < 12; ++n) {
-    const Vec3 mid = nth_vertex(y, n);
-    if (mid[0] < 0) continue;
-    const double mid_hue = hue_of(mid);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(polygon.count); ++i) {
+    const Vec3& mid = polygon.vertices[i];
+    const double mid_hue = polygon.hues[i];
     if (!initialized) {
       left = mid;
       right = mid;
@@ -173,7 +214,10 @@ std::array<Vec3, 2> bisect_to_segment(double y, double target_hue) {
       }
     }
   }
-  return {left, right};
+  // An empty polygon (a luminance outside the cube) leaves left at no_vertex,
+  // whose hue is that of black.
+  if (!initialized) left_hue = hue_of(left);
+  return {left, left_hue, right};
 }
 
 Vec3 midpoint(const Vec3& a, const Vec3& b) { return {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2}; }
@@ -182,13 +226,13 @@ int critical_plane_below(double x) { return static_cast<int>(std::floor(x - 0.5)
 
 int critical_plane_above(double x) { return static_cast<int>(std::ceil(x - 0.5)); }
 
-// The colour on the edge of the gamut polygon of luminance y with the target hue.
-Vec3 bisect_to_limit(double y, double target_hue) {
+// The colour on the edge of the gamut polygon with the target hue.
+Vec3 bisect_to_limit(const Polygon& polygon, double target_hue) {
   const auto& planes = critical_planes();
-  const auto segment = bisect_to_segment(y, target_hue);
-  Vec3 left = segment[0];
-  double left_hue = hue_of(left);
-  Vec3 right = segment[1];
+  const Segment segment = bisect_to_segment(polygon, target_hue);
+  Vec3 left = segment.left;
+  double left_hue = segment.left_hue;
+  Vec3 right = segment.right;
   for (std::size_t axis = 0; axis < 3; ++axis) {
     if (left[axis] == right[axis]) continue;
     int l_plane = -1;
@@ -219,6 +263,21 @@ Vec3 bisect_to_limit(double y, double target_hue) {
   return midpoint(left, right);
 }
 
+// What every solve shares, worked out once.
+struct SolverConstants {
+  ViewingConditions vc;
+  double t_inner_coeff;
+  double j_exponent;
+};
+
+const SolverConstants& solver_constants() {
+  static const SolverConstants constants = [] {
+    const ViewingConditions& vc = ViewingConditions::standard();
+    return SolverConstants{vc, 1 / std::pow(1.64 - std::pow(0.29, vc.n), 0.73), 1.0 / vc.c / vc.z};
+  }();
+  return constants;
+}
+
 double inverse_chromatic_adaptation(double adapted) {
   const double adapted_abs = std::abs(adapted);
   const double base = std::max(0.0, 27.13 * adapted_abs / (400.0 - adapted_abs));
@@ -228,19 +287,15 @@ double inverse_chromatic_adaptation(double adapted) {
 // Newton's method on J for the colour of the given hue, chroma and luminance.
 // Returns 0 when that colour is outside the gamut (or the method does not
 // settle), so the caller falls back to the gamut edge.
-std::uint32_t find_result_by_j(double hue_radians, double chroma, double y) {
+std::uint32_t find_result_by_j(double p1, double h_sin, double h_cos, double chroma, double y) {
   double j = std::sqrt(y) * 11.0;  // initial estimate
-  const ViewingConditions& vc = ViewingConditions::standard();
-  const double t_inner_coeff = 1 / std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
-  const double e_hue = 0.25 * (std::cos(hue_radians + 2.0) + 3.8);
-  const double p1 = e_hue * (50000.0 / 13.0) * vc.nc * vc.ncb;
-  const double h_sin = std::sin(hue_radians);
-  const double h_cos = std::cos(hue_radians);
+  const SolverConstants& k = solver_constants();
+  const ViewingConditions& vc = k.vc;
   for (int iteration = 0; iteration < 5; ++iteration) {
     const double j_normalized = j / 100.0;
     const double alpha = chroma == 0.0 || j == 0.0 ? 0.0 : chroma / std::sqrt(j_normalized);
-    const double t = std::pow(alpha * t_inner_coeff, 1.0 / 0.9);
-    const double ac = vc.aw * std::pow(j_normalized, 1.0 / vc.c / vc.z);
+    const double t = std::pow(alpha * k.t_inner_coeff, 1.0 / 0.9);
+    const double ac = vc.aw * std::pow(j_normalized, k.j_exponent);
     const double p2 = ac / vc.nbb;
     const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11 * t * h_cos + 108.0 * t * h_sin);
     const double a = gamma * h_cos;
@@ -266,14 +321,27 @@ std::uint32_t find_result_by_j(double hue_radians, double chroma, double y) {
 
 }  // namespace
 
+HctSolver::Hue::Hue(double hue_degrees) {
+  const ViewingConditions& vc = solver_constants().vc;
+  radians_ = math::sanitize_degrees(hue_degrees) / 180 * pi;
+  const double e_hue = 0.25 * (std::cos(radians_ + 2.0) + 3.8);
+  p1_ = e_hue * (50000.0 / 13.0) * vc.nc * vc.ncb;
+  sin_ = std::sin(radians_);
+  cos_ = std::cos(radians_);
+}
+
 std::uint32_t HctSolver::solve_to_int(double hue_degrees, double chroma, double lstar) {
   if (chroma < 0.0001 || lstar < 0.0001 || lstar > 99.9999) return color_utils::argb_from_lstar(lstar);
-  hue_degrees = math::sanitize_degrees(hue_degrees);
-  const double hue_radians = hue_degrees / 180 * pi;
+  return solve_to_int(Hue(hue_degrees), chroma, lstar);
+}
+
+std::uint32_t HctSolver::solve_to_int(const Hue& hue, double chroma, double lstar) {
+  if (chroma < 0.0001 || lstar < 0.0001 || lstar > 99.9999) return color_utils::argb_from_lstar(lstar);
   const double y = color_utils::y_from_lstar(lstar);
-  const std::uint32_t exact = find_result_by_j(hue_radians, chroma, y);
+  const std::uint32_t exact = find_result_by_j(hue.p1_, hue.sin_, hue.cos_, chroma, y);
   if (exact != 0) return exact;
-  return color_utils::argb_from_linrgb(bisect_to_limit(y, hue_radians));
+  Polygon scratch;
+  return color_utils::argb_from_linrgb(bisect_to_limit(polygon_for(lstar, y, scratch), hue.radians_));
 }
 
 }  // namespace parvola::theme

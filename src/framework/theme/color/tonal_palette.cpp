@@ -4,6 +4,6 @@
 
 namespace parvola::theme {
 
-std::uint32_t TonalPalette::tone(double tone) const { return HctSolver::solve_to_int(hue_, chroma_, tone); }
+std::uint32_t TonalPalette::tone(double tone) const { return HctSolver::solve_to_int(solver_hue_, chroma_, tone); }
 
 }  // namespace parvola::theme
