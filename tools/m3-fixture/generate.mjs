@@ -4,6 +4,10 @@
 //   npm install --prefix tools/m3-fixture
 //   node tools/m3-fixture/generate.mjs > tests/data/m3/tonal_spot_roles.json
 //   node tools/m3-fixture/generate.mjs --seeds seeds.json   # a JSON array of "0xAARRGGBB"
+//   node tools/m3-fixture/generate.mjs --contrast > tests/data/m3/tonal_spot_contrast.json
+//
+// --contrast writes, for a smaller set of seeds, the roles at the other
+// contrast levels, keyed by level: {"0xAARRGGBB": {"-1": {...roles, "dark": {...}}, ...}}.
 //
 // The output is formatted exactly as the m3-scheme tool formats its own, so
 // the two can be compared with diff.
@@ -30,8 +34,8 @@ const ROLES = [
 
 const hex = (argb) => '0x' + (argb >>> 0).toString(16).toUpperCase().padStart(8, '0');
 
-function roles(seed, isDark) {
-  const scheme = new SchemeTonalSpot(Hct.fromInt(seed), isDark, 0.0);
+function roles(seed, isDark, contrastLevel = 0.0) {
+  const scheme = new SchemeTonalSpot(Hct.fromInt(seed), isDark, contrastLevel);
   const out = {};
   for (const role of ROLES) out[role] = hex(scheme[role]);
   return out;
@@ -100,14 +104,21 @@ function parseSeed(text) {
   return parseInt(text.slice(2), 16) >>> 0;
 }
 
+const CONTRAST_LEVELS = [-1, -0.5, 0.25, 0.5, 0.75, 1];
+
 const args = process.argv.slice(2);
 let seeds;
+let contrast = false;
 if (args[0] === '--seeds' && args.length === 2) {
   seeds = JSON.parse(readFileSync(args[1], 'utf8')).map(parseSeed);
 } else if (args.length === 0) {
   seeds = defaultSeeds();
+} else if (args[0] === '--contrast' && args.length === 1) {
+  // Every other hand-picked seed (the app's seed first) and a few random ones.
+  seeds = defaultSeeds().filter((_, i) => i % 2 === 0).slice(0, 50);
+  contrast = true;
 } else {
-  console.error('usage: generate.mjs [--seeds FILE]');
+  console.error('usage: generate.mjs [--seeds FILE | --contrast]');
   process.exit(2);
 }
 
@@ -115,6 +126,13 @@ const fixture = {};
 for (const seed of seeds) {
   const key = hex(seed);
   if (key in fixture) continue;
-  fixture[key] = {...roles(seed, false), dark: roles(seed, true)};
+  if (contrast) {
+    fixture[key] = {};
+    for (const level of CONTRAST_LEVELS) {
+      fixture[key][String(level)] = {...roles(seed, false, level), dark: roles(seed, true, level)};
+    }
+  } else {
+    fixture[key] = {...roles(seed, false), dark: roles(seed, true)};
+  }
 }
 process.stdout.write(JSON.stringify(fixture, null, 2) + '\n');

@@ -14,6 +14,32 @@ using testing::hex;
 using testing::load_fixture;
 using testing::parse_argb;
 
+// Compares every role of `expected` (a fixture object with the light roles at
+// the top level and the dark ones under "dark") with our scheme; appends one
+// line per mismatch to `mismatches`. Returns the number of roles compared.
+int compare_schemes(std::uint32_t seed, double contrast_level, const QJsonObject& expected, QStringList& mismatches) {
+  int compared = 0;
+  const QJsonObject dark = expected.value(QStringLiteral("dark")).toObject();
+  for (const auto& [name, expected_roles, is_dark] :
+       {std::tuple{"light", expected, false}, std::tuple{"dark", dark, true}}) {
+    const ColorScheme actual = tonal_spot_scheme(seed, is_dark, contrast_level);
+    for (const ColorRole& role : color_roles) {
+      const QString role_name = QString::fromLatin1(role.name.data(), qsizetype(role.name.size()));
+      const auto want = parse_argb(expected_roles.value(role_name).toString());
+      const QString where =
+          QStringLiteral("%1 %2 contrast %3 %4").arg(hex(seed), QLatin1String(name)).arg(contrast_level).arg(role_name);
+      if (!want) {
+        mismatches << where + QStringLiteral(": missing from the fixture");
+        continue;
+      }
+      ++compared;
+      if (actual.*role.member != *want)
+        mismatches << where + QStringLiteral(": expected %1, got %2").arg(hex(*want), hex(actual.*role.member));
+    }
+  }
+  return compared;
+}
+
 // Every role of every fixture seed, light and dark, must equal the reference
 // implementation's answer to the bit. All mismatches are listed, not just the first.
 TEST(TonalSpotScheme, MatchesReferenceForEveryFixtureSeed) {
@@ -21,30 +47,43 @@ TEST(TonalSpotScheme, MatchesReferenceForEveryFixtureSeed) {
   ASSERT_TRUE(doc);
   const QJsonObject seeds = doc->object();
   ASSERT_GE(seeds.size(), 300);
+  ASSERT_TRUE(seeds.contains(QStringLiteral("0xFF673AB7")));
 
   QStringList mismatches;
   int compared = 0;
   for (auto it = seeds.begin(); it != seeds.end(); ++it) {
     const auto seed = parse_argb(it.key());
     ASSERT_TRUE(seed) << "bad seed in fixture: " << it.key().toStdString();
-    const QJsonObject light = it.value().toObject();
-    const QJsonObject dark = light.value(QStringLiteral("dark")).toObject();
-    for (const auto& [name, expected_roles, is_dark] :
-         {std::tuple{"light", light, false}, std::tuple{"dark", dark, true}}) {
-      const ColorScheme actual = tonal_spot_scheme(*seed, is_dark);
-      for (const ColorRole& role : color_roles) {
-        const QString role_name = QString::fromLatin1(role.name.data(), qsizetype(role.name.size()));
-        const auto expected = parse_argb(expected_roles.value(role_name).toString());
-        ASSERT_TRUE(expected) << it.key().toStdString() << " " << name << ": no " << role.name;
-        ++compared;
-        if (actual.*role.member != *expected) {
-          mismatches << QStringLiteral("%1 %2 %3: expected %4, got %5")
-                            .arg(it.key(), QLatin1String(name), role_name, hex(*expected), hex(actual.*role.member));
-        }
-      }
-    }
+    compared += compare_schemes(*seed, 0.0, it.value().toObject(), mismatches);
   }
   EXPECT_EQ(compared, seeds.size() * 2 * int(color_roles.size()));
+  EXPECT_TRUE(mismatches.isEmpty()) << mismatches.size() << " mismatches:\n"
+                                    << mismatches.join(QLatin1Char('\n')).toStdString();
+}
+
+// The same at reduced, medium and high contrast, and between the anchor levels.
+TEST(TonalSpotScheme, MatchesReferenceAtOtherContrastLevels) {
+  const auto doc = load_fixture(QStringLiteral("tonal_spot_contrast.json"));
+  ASSERT_TRUE(doc);
+  const QJsonObject seeds = doc->object();
+  ASSERT_GE(seeds.size(), 40);
+
+  QStringList mismatches;
+  int compared = 0;
+  int levels = 0;
+  for (auto it = seeds.begin(); it != seeds.end(); ++it) {
+    const auto seed = parse_argb(it.key());
+    ASSERT_TRUE(seed) << "bad seed in fixture: " << it.key().toStdString();
+    const QJsonObject by_level = it.value().toObject();
+    for (auto level = by_level.begin(); level != by_level.end(); ++level) {
+      bool ok = false;
+      const double contrast_level = level.key().toDouble(&ok);
+      ASSERT_TRUE(ok) << level.key().toStdString();
+      ++levels;
+      compared += compare_schemes(*seed, contrast_level, level.value().toObject(), mismatches);
+    }
+  }
+  EXPECT_EQ(compared, levels * 2 * int(color_roles.size()));
   EXPECT_TRUE(mismatches.isEmpty()) << mismatches.size() << " mismatches:\n"
                                     << mismatches.join(QLatin1Char('\n')).toStdString();
 }
