@@ -5,6 +5,7 @@
 
 #include "framework/host/instance_server.h"
 #include "framework/host/message_reader.h"
+#include "framework/host/peer_identity.h"
 
 namespace parvola::host {
 
@@ -15,6 +16,9 @@ InstanceClient::Outcome InstanceClient::forward(const QString& server_name, QByt
   QLocalSocket socket;
   socket.connectToServer(server_name);
   if (!socket.waitForConnected(static_cast<int>(timeouts.connect.count()))) return Outcome::no_instance;
+  // A link is only handed to this user's own instance, whoever else managed
+  // to listen under the name.
+  if (!peer_is_current_user(socket.socketDescriptor(), PeerRole::server)) return Outcome::no_answer;
 
   const QDeadlineTimer deadline(timeouts.answer);
   socket.write(message);

@@ -7,36 +7,9 @@
 
 #include "framework/host/direct_link.h"
 #include "framework/host/message_reader.h"
-
-#if defined(Q_OS_UNIX)
-#include <sys/socket.h>
-#include <sys/types.h>
-#include <unistd.h>
-#endif
+#include "framework/host/peer_identity.h"
 
 namespace parvola::host {
-
-namespace {
-
-// The connected process runs as this user. On Windows the pipe only admits
-// this user (QLocalServer::UserAccessOption), so there is nothing to add.
-bool peer_is_current_user([[maybe_unused]] qintptr descriptor) {
-#if defined(Q_OS_LINUX)
-  struct ucred credentials {};
-  socklen_t length = sizeof credentials;
-  if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
-  return credentials.uid == ::getuid();
-#elif defined(Q_OS_UNIX)
-  uid_t uid = 0;
-  gid_t gid = 0;
-  if (::getpeereid(static_cast<int>(descriptor), &uid, &gid) != 0) return false;
-  return uid == ::getuid();
-#else
-  return true;
-#endif
-}
-
-}  // namespace
 
 // One connection: reads its message, answers, and deletes itself.
 class InstanceServer::Peer final : public QObject {
@@ -157,7 +130,7 @@ void InstanceServer::accept_pending() {
       Q_EMIT peer_dropped(QStringLiteral("too many peers at once"));
       continue;
     }
-    if (!peer_is_current_user(socket->socketDescriptor())) {
+    if (!peer_is_current_user(socket->socketDescriptor(), PeerRole::client)) {
       socket->abort();
       socket->deleteLater();
       Q_EMIT peer_dropped(QStringLiteral("the peer runs as another user"));

@@ -13,6 +13,7 @@
 #include "framework/host/instance_address.h"
 #include "framework/host/instance_client.h"
 #include "framework/host/message_reader.h"
+#include "framework/host/peer_identity.h"
 #include "run_until.h"
 
 #ifdef Q_OS_UNIX
@@ -193,6 +194,18 @@ TEST_F(InstanceServerTest, ClientGivesUpOnAPeerThatNeverAnswers) {
   ASSERT_TRUE(mute.listen(name_));
   EXPECT_EQ(InstanceClient::forward(name_, QByteArray("parvola:/space/a"), {.connect = 500ms, .answer = 200ms}),
             InstanceClient::Outcome::no_answer);
+}
+
+TEST_F(InstanceServerTest, PeersOfThisUserAreKnownAsSuch) {
+  QLocalServer server;
+  ASSERT_TRUE(server.listen(name_));
+  QLocalSocket client;
+  client.connectToServer(name_);
+  QLocalSocket* accepted = nullptr;
+  ASSERT_TRUE(run_until([&] { return (accepted = server.nextPendingConnection()) != nullptr; }));
+  EXPECT_TRUE(peer_is_current_user(accepted->socketDescriptor(), PeerRole::client));
+  EXPECT_TRUE(peer_is_current_user(client.socketDescriptor(), PeerRole::server));
+  EXPECT_FALSE(peer_is_current_user(-1, PeerRole::client));
 }
 
 #ifdef Q_OS_UNIX
