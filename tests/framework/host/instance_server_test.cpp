@@ -17,8 +17,11 @@
 #include "run_until.h"
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -229,6 +232,45 @@ TEST_F(InstanceServerTest, TakesOverAStaleSocket) {
   EXPECT_EQ(InstanceClient::forward(name_, QByteArray("parvola:/space/a")), InstanceClient::Outcome::no_instance);
   auto server = serve();
   ASSERT_TRUE(server->is_listening());
+  expect_a_link_gets_through(*server);
+}
+
+// Behind the private directory and the socket's own permissions, the server
+// still asks the kernel who connected. Here the socket is opened to everyone
+// on purpose and another user's process connects: it is dropped unanswered.
+// Needs root, to become another user.
+TEST_F(InstanceServerTest, DropsAPeerOfAnotherUser) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  auto server = serve();
+  ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(name_).constData(), 0777), 0);
+  const QByteArray path = QFile::encodeName(name_);
+  const QByteArray message = MessageReader::encode("parvola:/space/other-user");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only system calls from here on. Exit 0: dropped; 1: answered; 2: could not try.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
+    if (::send(fd, message.constData(), static_cast<std::size_t>(message.size()), MSG_NOSIGNAL) != message.size()) {
+      ::_exit(0);
+    }
+    pollfd wait_for{fd, POLLIN, 0};
+    char answer = 0;
+    if (::poll(&wait_for, 1, 5000) == 1 && ::read(fd, &answer, 1) == 1) ::_exit(1);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_TRUE(run_until([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the other user got an answer; 2: it could not connect";
+  EXPECT_EQ(dropped_, 1);
+  EXPECT_TRUE(log_.isEmpty());
   expect_a_link_gets_through(*server);
 }
 
