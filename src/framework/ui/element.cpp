@@ -1,0 +1,155 @@
+#include "framework/ui/element.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/ui/detail/inherited_element.h"
+#include "framework/ui/frame_scheduler.h"
+
+namespace parvola::ui {
+namespace {
+
+std::string type_name(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  return name;
+}
+
+}  // namespace
+
+Element::~Element() = default;
+
+QWidget* Element::window() const { return scheduler_ ? scheduler_->window() : nullptr; }
+
+bool Element::can_update(const Component& old_component, const Component& new_component) noexcept {
+  return typeid(old_component) == typeid(new_component) && old_component.key() == new_component.key() &&
+         old_component.has_key() == new_component.has_key();
+}
+
+void Element::mount(Element* parent, std::size_t slot, ComponentPtr component, FrameScheduler* scheduler) {
+  parent_ = parent;
+  slot_ = slot;
+  component_ = std::move(component);
+  scheduler_ = scheduler;
+  depth_ = parent ? parent->depth_ + 1 : 0;
+  mounted_ = true;
+  dirty_ = false;
+  first_build();
+}
+
+void Element::update(ComponentPtr component) {
+  auto old = std::exchange(component_, std::move(component));
+  dirty_ = false;
+  did_update(old);
+}
+
+void Element::unmount() { unmount_subtree(false); }
+
+void Element::unmount_child(Element& child, bool widgets_go_with_ancestor) {
+  child.unmount_subtree(widgets_go_with_ancestor);
+}
+
+void Element::unmount_subtree(bool widgets_go_with_ancestor) {
+  if (!mounted_) return;
+  unmount_children(widgets_go_with_ancestor);
+  before_unmount();
+  for (auto* target : dependencies_) target->remove_dependent(this);
+  dependencies_.clear();
+  if (scheduled_ && scheduler_) scheduler_->forget(this);
+  scheduled_ = false;
+  dirty_ = false;
+  destroy_widget(widgets_go_with_ancestor);
+  mounted_ = false;
+}
+
+void Element::mark_needs_build() {
+  if (!mounted_ || dirty_) return;
+  dirty_ = true;
+  if (scheduler_ && !scheduled_) {
+    scheduled_ = true;
+    scheduler_->schedule(this);
+  }
+}
+
+void Element::rebuild_if_dirty() {
+  if (!mounted_ || !dirty_) return;
+  dirty_ = false;
+  rebuild();
+}
+
+void Element::add_dependency(DependencyTarget* target) {
+  for (auto* known : dependencies_) {
+    if (known == target) return;
+  }
+  dependencies_.push_back(target);
+}
+
+void Element::child_widget_changed(std::size_t slot, QWidget* widget) {
+  (void)slot;
+  if (parent_) parent_->child_widget_changed(slot_, widget);
+}
+
+std::unique_ptr<Element> Element::update_child(std::unique_ptr<Element> child, const ComponentPtr& component,
+                                               std::size_t slot) {
+  if (!component) {
+    if (child) {
+      child->unmount();
+      child.reset();
+      child_widget_changed(slot, nullptr);
+    }
+    return nullptr;
+  }
+  if (child) {
+    if (child->component_ == component) return child;  // identical description: nothing to do
+    if (can_update(*child->component_, *component)) {  // same kind and key: in place
+      child->update(component);
+      return child;
+    }
+    child->unmount();  // anything else: replace
+    child.reset();
+  }
+  auto fresh = component->create_element();
+  fresh->mount(this, slot, component, scheduler_);
+  child_widget_changed(slot, fresh->widget());
+  return fresh;
+}
+
+std::shared_ptr<void> Element::provided(Element& asker, ProviderAspect aspect) {
+  (void)asker;
+  (void)aspect;
+  return nullptr;
+}
+
+const InheritedComponent* Element::find_inherited(const std::type_info& kind, bool depend) {
+  for (Element* ancestor = parent_; ancestor; ancestor = ancestor->parent_) {
+    if (typeid(*ancestor->component_) != kind) continue;
+    auto* inherited = static_cast<detail::InheritedElement*>(ancestor);
+    if (depend) {
+      inherited->add_dependent(this);
+      add_dependency(inherited);
+    }
+    return static_cast<const InheritedComponent*>(ancestor->component_.get());
+  }
+  return nullptr;
+}
+
+std::shared_ptr<void> Element::find_provided(const std::type_info& type, ProviderAspect aspect) {
+  for (Element* ancestor = parent_; ancestor; ancestor = ancestor->parent_) {
+    if (ancestor->provides(type)) return ancestor->provided(*this, aspect);
+  }
+  throw ProviderNotFound("no provider of " + type_name(type) + " above " + type_name(typeid(*component_)));
+}
+
+void ComponentElement::perform_build() { child_ = update_child(std::move(child_), build(), 0); }
+
+void ComponentElement::unmount_children(bool widgets_go_with_ancestor) {
+  if (!child_) return;
+  unmount_child(*child_, widgets_go_with_ancestor);
+  child_.reset();
+}
+
+}  // namespace parvola::ui

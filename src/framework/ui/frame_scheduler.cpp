@@ -1,0 +1,64 @@
+#include "framework/ui/frame_scheduler.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "framework/async/event_loop.h"
+#include "framework/ui/element.h"
+
+namespace parvola::ui {
+
+FrameScheduler::FrameScheduler(QWidget* window) : window_(window), self_(std::make_shared<FrameScheduler*>(this)) {}
+
+FrameScheduler::~FrameScheduler() { *self_ = nullptr; }
+
+void FrameScheduler::schedule(Element* element) {
+  dirty_.push_back(element);
+  if (task_posted_) return;
+  task_posted_ = true;
+  async::EventLoop::post([self = self_] {
+    if (FrameScheduler* scheduler = *self) {
+      scheduler->task_posted_ = false;
+      scheduler->run_frame();
+    }
+  });
+}
+
+void FrameScheduler::forget(const Element* element) noexcept {
+  std::erase(dirty_, element);
+  std::replace(current_.begin(), current_.end(), const_cast<Element*>(element), static_cast<Element*>(nullptr));
+}
+
+void FrameScheduler::run_frame() {
+  if (in_frame_ || dirty_.empty()) return;
+  in_frame_ = true;
+  current_ = std::exchange(dirty_, {});
+  // Parents first: a parent's rebuild may update a dirty child in place,
+  // which then has nothing left to do when its own turn comes.
+  std::stable_sort(current_.begin(), current_.end(),
+                   [](const Element* a, const Element* b) { return a->depth() < b->depth(); });
+  for (auto* element : current_) {
+    if (element) element->scheduled_ = false;
+  }
+  std::size_t rebuilt = 0;
+  try {
+    for (std::size_t i = 0; i < current_.size(); ++i) {
+      Element* element = current_[i];
+      if (!element || !element->dirty()) continue;
+      element->rebuild_if_dirty();
+      ++rebuilt;
+    }
+  } catch (...) {
+    current_.clear();
+    in_frame_ = false;
+    ++frames_;
+    last_frame_rebuilds_ = rebuilt;
+    throw;
+  }
+  current_.clear();
+  in_frame_ = false;
+  ++frames_;
+  last_frame_rebuilds_ = rebuilt;
+}
+
+}  // namespace parvola::ui

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace parvola::ui {
+
+class Element;
+
+/// Collects the elements marked dirty and rebuilds them together in one
+/// frame: a single task posted on the event loop however many elements are
+/// marked, each element rebuilt once, parents before children. One per
+/// mounted tree; UI thread only.
+class FrameScheduler {
+ public:
+  explicit FrameScheduler(QWidget* window);
+  ~FrameScheduler();
+  FrameScheduler(const FrameScheduler&) = delete;
+  FrameScheduler& operator=(const FrameScheduler&) = delete;
+
+  [[nodiscard]] QWidget* window() const noexcept { return window_; }
+
+  /// Adds a dirty element; posts the frame task if none is pending.
+  void schedule(Element* element);
+  /// Forgets an element that is being unmounted.
+  void forget(const Element* element) noexcept;
+
+  /// Runs the pending frame now (the posted task then finds nothing to do).
+  void run_frame();
+
+  [[nodiscard]] bool frame_pending() const noexcept { return !dirty_.empty(); }
+  /// Frames run so far, and elements rebuilt in the last one (for tests).
+  [[nodiscard]] std::size_t frames() const noexcept { return frames_; }
+  [[nodiscard]] std::size_t last_frame_rebuilds() const noexcept { return last_frame_rebuilds_; }
+
+ private:
+  QWidget* window_;
+  std::vector<Element*> dirty_;
+  std::vector<Element*> current_;  // the frame being run; entries of unmounted elements are null
+  bool task_posted_ = false;
+  bool in_frame_ = false;
+  std::size_t frames_ = 0;
+  std::size_t last_frame_rebuilds_ = 0;
+  std::shared_ptr<FrameScheduler*> self_;  // lets the posted task see whether this is still alive
+};
+
+}  // namespace parvola::ui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QStackedLayout>
+#include <QWidget>
+#include <chrono>
+
+namespace parvola::ui {
+
+/// The widget of the page stack: pages on top of each other (a
+/// QStackedLayout), the last one shown and given the keyboard focus. A page
+/// that comes on show after another fades in; nothing keeps running once
+/// the fade is over.
+class PageStackWidget final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PageStackWidget(QWidget* parent = nullptr);
+
+  void set_transition(std::chrono::milliseconds duration) { transition_ = duration; }
+  [[nodiscard]] std::chrono::milliseconds transition() const noexcept { return transition_; }
+
+  /// Inserts a page at `index` (0 is the bottom).
+  void insert_page(int index, QWidget& page);
+
+  /// The page on show (the top), or null.
+  [[nodiscard]] QWidget* top() const;
+  [[nodiscard]] int page_count() const { return layout_->count(); }
+
+  /// Whether a page is still fading in.
+  [[nodiscard]] bool transition_running() const { return !animation_.isNull(); }
+  /// Brings a running fade to its end at once.
+  void finish_transition();
+
+ private:
+  void show_top(bool animate);
+
+  QStackedLayout* layout_;
+  std::chrono::milliseconds transition_{0};
+  QPointer<QPropertyAnimation> animation_;
+  QPointer<QWidget> shown_;  // the top page last shown
+  bool ever_shown_ = false;  // the first page comes without a transition
+};
+
+}  // namespace parvola::ui

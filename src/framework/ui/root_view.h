@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QSize>
+#include <QWidget>
+#include <memory>
+
+#include "framework/async/future.h"
+#include "framework/ui/component.h"
+#include "framework/ui/element.h"
+#include "framework/ui/frame_scheduler.h"
+
+namespace parvola::ui {
+
+class RootElement;
+
+/// A component tree mounted into a widget: the root of the element tree,
+/// its frame scheduler, and the widget that holds what the tree shows.
+/// Destroying it unmounts the tree. UI thread only.
+class RootView {
+ public:
+  /// Mounts `root` now into `host`, or into a new top-level window that this
+  /// view owns (not shown yet) when `host` is null.
+  explicit RootView(ComponentPtr root, QWidget* host = nullptr);
+  ~RootView();
+  RootView(const RootView&) = delete;
+  RootView& operator=(const RootView&) = delete;
+
+  /// The widget the tree is mounted in (the window).
+  [[nodiscard]] QWidget* window() const noexcept;
+  /// The element of the root component.
+  [[nodiscard]] Element* root_element() const noexcept;
+  [[nodiscard]] FrameScheduler& scheduler() noexcept { return *scheduler_; }
+
+  /// Hands the root a new description (reconciled like any child).
+  void set_root(ComponentPtr root);
+  /// Runs the pending frame now.
+  void run_frame() { scheduler_->run_frame(); }
+
+  /// A back request from the host, passed to the application frame in the
+  /// tree; false if there is none.
+  [[nodiscard]] async::Future<bool> handle_back();
+
+ private:
+  std::unique_ptr<QWidget> owned_window_;
+  QWidget* window_;
+  std::unique_ptr<FrameScheduler> scheduler_;
+  std::unique_ptr<RootElement> root_;
+};
+
+/// Starts the toolkit with `root`: schedules, on the event loop, the
+/// mounting of the root into a new top-level window of `size` logical px and
+/// its showing (the first frame), and returns at once. The view lives until
+/// the application quits. Needs a QApplication.
+void run_app(ComponentPtr root, QSize size = QSize(1280, 720));
+
+}  // namespace parvola::ui
