@@ -61,6 +61,7 @@ Theme Theme::from_scheme(const ColorScheme& colors, Brightness brightness, const
 
   t.selection_background = with_opacity(colors.primary, selection_opacity);
   t.selection_foreground = color(colors.onSurface);
+  t.cursor = color(colors.primary);
   return t;
 }
 

@@ -32,6 +32,7 @@ struct Theme {
 
   QColor selection_background{};  // primary at 40 % over the text
   QColor selection_foreground{};  // the text keeps its colour (onSurface)
+  QColor cursor{};                // the text cursor in editable and selectable text: primary
 
   // A QPalette filled from the scheme, for plain Qt widgets.
   QPalette palette() const;

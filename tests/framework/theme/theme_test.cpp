@@ -104,6 +104,8 @@ TEST(Theme, ComponentsTakeTheirSchemeRoles) {
 
   EXPECT_EQ(t.selection_background.rgb(), rgba(c.primary).rgb());
   EXPECT_NEAR(t.selection_background.alphaF(), 0.40, 0.005);
+  EXPECT_EQ(t.selection_foreground, rgba(c.onSurface));
+  EXPECT_EQ(t.cursor, rgba(c.primary));
 }
 
 TEST(Theme, PaletteFollowsTheScheme) {

@@ -66,9 +66,9 @@ constexpr std::array<const DynamicColor*, color_roles.size()> role_colors{
     &mdc::onTertiaryFixedVariant,
 };
 
-// The error palette is the same for every seed, so its whole tones are
-// solved once per process.
-std::uint32_t error_palette_tone(const TonalPalette& palette, double tone) {
+// A palette tone. The error palette is the same for every seed, so its whole
+// tones are solved once per process.
+std::uint32_t solve_palette_tone(const TonalPalette& palette, double tone) {
   static const TonalPalette standard_error = DynamicScheme::standard_error_palette();
   constexpr int whole_tones = 101;
   static std::array<std::once_flag, whole_tones> once;
@@ -87,7 +87,7 @@ class ToneCache {
     for (std::size_t i = 0; i < size_; ++i) {
       if (entries_[i].palette == &palette && entries_[i].tone == tone) return entries_[i].argb;
     }
-    const std::uint32_t argb = error_palette_tone(palette, tone);
+    const std::uint32_t argb = solve_palette_tone(palette, tone);
     if (size_ < entries_.size()) entries_[size_++] = Entry{&palette, tone, argb};
     return argb;
   }

@@ -50,8 +50,7 @@ int delinearized(double rgb_component) {
     delinearized = normalized * 12.92;
   else
     delinearized = 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
-  // A NaN never reaches here from the solver; the clamp keeps the cast defined
-  // for anything out of range.
+  // Out-of-range and NaN inputs clamp to 0..255, so the conversion to int is always defined.
   const double rounded = math::round_half_up(delinearized * 255.0);
   if (!(rounded >= 0.0)) return 0;
   if (rounded > 255.0) return 255;
