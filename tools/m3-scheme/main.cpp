@@ -47,8 +47,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const std::string output = parvola::tools::scheme_json(list.seeds);
-  if (std::fwrite(output.data(), 1, output.size(), stdout) != output.size() || std::fflush(stdout) != 0) {
+  const bool written = parvola::tools::write_scheme_json(list.seeds, [](std::string_view piece) {
+    return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+  });
+  if (!written || std::fflush(stdout) != 0) {
     std::perror("m3-scheme: cannot write standard output");
     return 1;
   }

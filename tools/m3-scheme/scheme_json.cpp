@@ -27,19 +27,29 @@ void append_roles(std::string& out, const theme::ColorScheme& scheme, const std:
 
 }  // namespace
 
-std::string scheme_json(const std::vector<std::uint32_t>& seeds) {
-  if (seeds.empty()) return "{}\n";
-  std::string out = "{\n";
+bool write_scheme_json(const std::vector<std::uint32_t>& seeds, const JsonSink& sink) {
+  if (seeds.empty()) return sink("{}\n");
+  std::string piece = "{\n";
   for (std::size_t i = 0; i < seeds.size(); ++i) {
-    out += "  \"" + hex(seeds[i]) + "\": {\n";
-    append_roles(out, theme::tonal_spot_scheme(seeds[i], false), "    ");
-    out += "    \"dark\": {\n";
-    append_roles(out, theme::tonal_spot_scheme(seeds[i], true), "      ");
-    out.resize(out.size() - 2);  // the last role has no comma
-    out += "\n    }\n  }";
-    out += i + 1 < seeds.size() ? ",\n" : "\n";
+    piece += "  \"" + hex(seeds[i]) + "\": {\n";
+    append_roles(piece, theme::tonal_spot_scheme(seeds[i], false), "    ");
+    piece += "    \"dark\": {\n";
+    append_roles(piece, theme::tonal_spot_scheme(seeds[i], true), "      ");
+    piece.resize(piece.size() - 2);  // the last role has no comma
+    piece += "\n    }\n  }";
+    piece += i + 1 < seeds.size() ? ",\n" : "\n}\n";
+    if (!sink(piece)) return false;
+    piece.clear();
   }
-  out += "}\n";
+  return true;
+}
+
+std::string scheme_json(const std::vector<std::uint32_t>& seeds) {
+  std::string out;
+  write_scheme_json(seeds, [&out](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   return out;
 }
 
