@@ -28,7 +28,8 @@ class DesktopHost final : public Host {
     std::optional<InstanceAddress> address;
     InstanceClient::Timeouts client;
     InstanceServer::Options server;
-    std::chrono::milliseconds lock_wait{2000};
+    // Longer than one hand-over takes at worst (the client timeouts).
+    std::chrono::milliseconds lock_wait{4000};
   };
 
   /// Starts the host for `launch`, after the Qt application object exists
