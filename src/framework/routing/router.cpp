@@ -64,7 +64,7 @@ std::vector<ui::Page> Router::pages() {
   return pages_;
 }
 
-ui::Page Router::build_page() const {
+ui::Page Router::build_page() {
   auto state = current_.state();
   if (current_.entry()) {
     return {state->page_key(), std::make_shared<const RoutePage>(current_.entry(), state)};

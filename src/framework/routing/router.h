@@ -65,7 +65,7 @@ class Router final : public ui::RoutingConfig, public std::enable_shared_from_th
  private:
   Router(RouteList routes, std::shared_ptr<host::Host> host);
   void show(Resolution resolution);
-  [[nodiscard]] ui::Page build_page() const;
+  [[nodiscard]] ui::Page build_page();
 
   RouteList routes_;
   std::shared_ptr<host::Host> host_;
