@@ -121,6 +121,30 @@ TEST_F(TwoProcesses, ASecondLaunchHandsItsLinkToTheFirstAndExits) {
   EXPECT_EQ(first->lines().filter(QStringLiteral("pushed ")).size(), pushed_before);
 }
 
+// Launches that race with no instance running take turns: one becomes the
+// instance, the others hand their links to it.
+TEST_F(TwoProcesses, RacingLaunchesMakeOneInstance) {
+  std::vector<std::unique_ptr<Launch>> launches;
+  for (int i = 0; i < 4; ++i) launches.push_back(launch({QStringLiteral("parvola:/space/race-%1").arg(i)}));
+  ASSERT_TRUE(run_until([&] {
+    return std::all_of(launches.begin(), launches.end(), [](const auto& l) { return !l->lines().isEmpty(); });
+  }));
+  Launch* instance = nullptr;
+  int forwarded = 0;
+  for (const auto& l : launches) {
+    if (l->lines().front().endsWith(QLatin1String(" serving"))) {
+      EXPECT_EQ(instance, nullptr) << "two instances";
+      instance = l.get();
+    } else {
+      EXPECT_EQ(l->lines().front(), QStringLiteral("forwarded"));
+      ++forwarded;
+    }
+  }
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(forwarded, 3);
+  EXPECT_TRUE(run_until([&] { return instance->lines().filter(QStringLiteral("pushed ")).size() == 3; }));
+}
+
 TEST_F(TwoProcesses, RefusedArgumentsStillStartTheApplicationAtHome) {
   const QStringList refused[] = {
       {"file:///etc/passwd"},
