@@ -33,20 +33,19 @@ struct ProviderOptions {
 ///   completed; a failed close goes to the uncaught-error report. A provider
 ///   that never created an object creates nothing and closes nothing.
 template <StateSource C>
-class Provider final : public Component {
+class Provider final : public detail::ProviderDescription<C> {
  public:
-  using Create = std::function<std::shared_ptr<C>(BuildContext&)>;
+  using Create = typename detail::ProviderDescription<C>::Create;
 
   Provider(Create create, ComponentPtr child, ProviderOptions options = {})
-      : Component(std::move(options.key)), create_(std::move(create)), child_(std::move(child)), lazy_(options.lazy) {}
+      : detail::ProviderDescription<C>(std::move(options.key)),
+        create_(std::move(create)),
+        child_(std::move(child)),
+        lazy_(options.lazy) {}
 
-  [[nodiscard]] const Create& create() const noexcept { return create_; }
-  [[nodiscard]] const ComponentPtr& child() const noexcept { return child_; }
-  [[nodiscard]] bool lazy() const noexcept { return lazy_; }
-
-  [[nodiscard]] std::unique_ptr<Element> create_element() const override {
-    return std::make_unique<detail::ProviderElement<C>>();
-  }
+  [[nodiscard]] const ComponentPtr& child() const noexcept override { return child_; }
+  [[nodiscard]] const Create* create() const noexcept override { return &create_; }
+  [[nodiscard]] bool lazy() const noexcept override { return lazy_; }
 
  private:
   Create create_;

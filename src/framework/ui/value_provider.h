@@ -14,17 +14,13 @@ namespace parvola::ui {
 /// creates and never closes. A new description with another object switches
 /// the subtree to it; those registered for the instance are rebuilt.
 template <StateSource C>
-class ValueProvider final : public Component {
+class ValueProvider final : public detail::ProviderDescription<C> {
  public:
   ValueProvider(std::shared_ptr<C> value, ComponentPtr child, QString key = {})
-      : Component(std::move(key)), value_(std::move(value)), child_(std::move(child)) {}
+      : detail::ProviderDescription<C>(std::move(key)), value_(std::move(value)), child_(std::move(child)) {}
 
-  [[nodiscard]] const std::shared_ptr<C>& value() const noexcept { return value_; }
-  [[nodiscard]] const ComponentPtr& child() const noexcept { return child_; }
-
-  [[nodiscard]] std::unique_ptr<Element> create_element() const override {
-    return std::make_unique<detail::ProviderElement<C>>();
-  }
+  [[nodiscard]] const std::shared_ptr<C>* value() const noexcept override { return &value_; }
+  [[nodiscard]] const ComponentPtr& child() const noexcept override { return child_; }
 
  private:
   std::shared_ptr<C> value_;

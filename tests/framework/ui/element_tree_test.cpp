@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_controller.h"
+#include "framework/async/event_loop.h"
 #include "framework/ui/center.h"
 #include "framework/ui/column.h"
 #include "framework/ui/inherited_component.h"
@@ -116,6 +117,142 @@ TEST(ElementTree, IdenticalDescriptionRebuildsNothing) {
   tester.set_root(std::make_shared<Life>("root", &log, leaf));
   EXPECT_EQ(log, (Log{"update root", "build root"}));  // the leaf is the identical object
   EXPECT_EQ(tester.find_text("leaf"), label.data());
+}
+
+// A stateful parent that hands its child a new description on every build.
+class FreshChild final : public StatefulComponent {
+ public:
+  FreshChild(Log* log) : log(log) {}
+  std::unique_ptr<ComponentState> create_state() const override;
+  Log* log;
+};
+
+class FreshChildState final : public State<FreshChild> {
+ public:
+  void init_state() override { live = this; }
+  void dispose() override { live = nullptr; }
+  ComponentPtr build(BuildContext&) override {
+    component().log->push_back("build parent");
+    return std::make_shared<Life>("child", component().log);
+  }
+  void poke() { set_state(); }
+  static inline FreshChildState* live = nullptr;
+};
+
+std::unique_ptr<ComponentState> FreshChild::create_state() const { return std::make_unique<FreshChildState>(); }
+
+TEST(ElementTree, DirtyElementsAreRebuiltOnceInOneFrameParentsFirst) {
+  Log log;
+  auto child = std::make_shared<Life>("c", &log);
+  testing::UiTester tester(std::make_shared<Life>("p", &log, child));
+  log.clear();
+  const auto frames = tester.scheduler().frames();
+
+  // Marked in any order, any number of times: one posted task, no build yet.
+  LifeState::live.at("c")->poke();
+  LifeState::live.at("p")->poke();
+  LifeState::live.at("c")->poke();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(async::EventLoop::pending(), 1u);
+  tester.pump();
+  // The parent hands the identical child description: the child still
+  // rebuilds, in its own turn, after the parent.
+  EXPECT_EQ(log, (Log{"build p", "build c"}));
+  EXPECT_EQ(tester.scheduler().frames(), frames + 1);
+  EXPECT_EQ(tester.scheduler().last_frame_rebuilds(), 2u);
+}
+
+TEST(ElementTree, AChildUpdatedByItsParentInTheFrameIsNotRebuiltAgain) {
+  Log log;
+  testing::UiTester tester(std::make_shared<FreshChild>(&log));
+  log.clear();
+  LifeState::live.at("child")->poke();
+  FreshChildState::live->poke();
+  tester.pump();
+  EXPECT_EQ(log, (Log{"build parent", "update child", "build child"}));
+}
+
+TEST(ElementTree, UnmountingDisposesDepthFirstAndDestroysTheWidgetsAtOnce) {
+  Log log;
+  testing::UiTester tester(
+      std::make_shared<Life>("a", &log,
+                             column({std::make_shared<Life>("b", &log, std::make_shared<Life>("c", &log)),
+                                     std::make_shared<Life>("d", &log)})));
+  QPointer<QLabel> c = tester.find_text("c");
+  QPointer<QLabel> d = tester.find_text("d");
+  ASSERT_TRUE(c && d);
+  // A rebuild that was asked for and never ran must not touch a dead element.
+  LifeState::live.at("c")->poke();
+  log.clear();
+  tester.set_root(text("gone"));
+  EXPECT_EQ(log, (Log{"dispose c", "dispose b", "dispose d", "dispose a"}));
+  EXPECT_TRUE(c.isNull());
+  EXPECT_TRUE(d.isNull());
+  tester.pump();
+  EXPECT_EQ(tester.shown_texts(), QStringList{"gone"});
+}
+
+TEST(ElementTree, ChildrenOfARenderComponentAreMatchedBySlot) {
+  testing::UiTester tester(column({text("a"), text("b"), text("c")}));
+  tester.pump();
+  QPointer<QLabel> a = tester.find_text("a");
+  QPointer<QLabel> b = tester.find_text("b");
+  tester.set_root(column({text("a"), text("B")}));
+  tester.pump();
+  EXPECT_EQ(tester.find_text("a"), a.data());
+  EXPECT_EQ(tester.find_text("B"), b.data());  // same kind in the same slot: the label is kept
+  EXPECT_EQ(tester.shown_texts(), (QStringList{"a", "B"}));
+  tester.set_root(column({center(text("x")), text("B"), text("z")}));
+  tester.pump();
+  EXPECT_TRUE(a.isNull());  // another kind in slot 0: replaced
+  EXPECT_EQ(tester.find_text("B"), b.data());
+  EXPECT_EQ(tester.shown_texts(), (QStringList{"x", "B", "z"}));
+}
+
+// An inherited value for the lookups below.
+class Level final : public InheritedComponent {
+ public:
+  Level(int value, ComponentPtr child) : InheritedComponent(std::move(child)), value(value) {}
+  bool update_should_notify(const InheritedComponent& old) const override {
+    return static_cast<const Level&>(old).value != value;
+  }
+  int value;
+};
+
+// Shows the level it finds, depending on it or not.
+class LevelReader final : public StatelessComponent {
+ public:
+  LevelReader(std::string name, bool depend, Log* log) : name_(std::move(name)), depend_(depend), log_(log) {}
+  ComponentPtr build(BuildContext& context) const override {
+    const Level* level = depend_ ? context.depend_on<Level>() : context.find<Level>();
+    log_->push_back(name_ + " " + std::to_string(level ? level->value : -1));
+    return text(QString::fromStdString(name_));
+  }
+
+ private:
+  std::string name_;
+  bool depend_;
+  Log* log_;
+};
+
+TEST(ElementTree, DependentsOfAnInheritedComponentRebuildWhenItNotifies) {
+  Log log;
+  const ComponentPtr readers = column(
+      {std::make_shared<LevelReader>("depends", true, &log), std::make_shared<LevelReader>("finds", false, &log)});
+  testing::UiTester tester(std::make_shared<Level>(1, readers));
+  EXPECT_EQ(log, (Log{"depends 1", "finds 1"}));
+  log.clear();
+  tester.set_root(std::make_shared<Level>(1, readers));  // equal: no notice
+  tester.pump();
+  EXPECT_TRUE(log.empty());
+  tester.set_root(std::make_shared<Level>(2, readers));
+  EXPECT_TRUE(log.empty());  // in the next frame
+  tester.pump();
+  EXPECT_EQ(log, (Log{"depends 2"}));
+  // Without an enclosing one, the lookup finds nothing.
+  log.clear();
+  tester.set_root(std::make_shared<LevelReader>("alone", true, &log));
+  EXPECT_EQ(log, (Log{"alone -1"}));
 }
 
 }  // namespace

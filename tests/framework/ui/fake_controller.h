@@ -24,7 +24,10 @@ class FakeController {
       : state_(std::move(initial)), log_(log) {
     ++alive;
   }
-  ~FakeController() { --alive; }
+  ~FakeController() {
+    --alive;
+    if (!closing.is_completed()) closing.complete();  // an unused completer would report a broken promise
+  }
 
   [[nodiscard]] const StatusPtr& state() const { return state_; }
   [[nodiscard]] async::Stream<StatusPtr> stream() const { return states_.stream(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 #include <utility>
@@ -15,12 +16,27 @@
 
 namespace parvola::ui {
 
-template <StateSource C>
-class Provider;
-template <StateSource C>
-class ValueProvider;
-
 namespace detail {
+
+/// What the provider element needs of its description; Provider<C> and
+/// ValueProvider<C> are the two kinds.
+template <StateSource C>
+class ProviderDescription : public Component {
+ public:
+  using Create = std::function<std::shared_ptr<C>(BuildContext&)>;
+
+  [[nodiscard]] virtual const ComponentPtr& child() const noexcept = 0;
+  /// Set for a provider that creates and owns its object.
+  [[nodiscard]] virtual const Create* create() const noexcept { return nullptr; }
+  [[nodiscard]] virtual bool lazy() const noexcept { return true; }
+  /// Set for a provider of someone else's object.
+  [[nodiscard]] virtual const std::shared_ptr<C>* value() const noexcept { return nullptr; }
+
+  [[nodiscard]] std::unique_ptr<Element> create_element() const final;
+
+ protected:
+  using Component::Component;
+};
 
 /// The mounted life of Provider<C> and ValueProvider<C> (see provider.h).
 template <StateSource C>
@@ -37,27 +53,27 @@ class ProviderElement final : public ComponentElement, public DependencyTarget {
   }
 
  protected:
-  ComponentPtr build() override {
-    if (const auto* p = dynamic_cast<const Provider<C>*>(component().get())) return p->child();
-    return static_cast<const ValueProvider<C>&>(*component()).child();
+  [[nodiscard]] const ProviderDescription<C>& description() const {
+    return static_cast<const ProviderDescription<C>&>(*component());
   }
 
+  ComponentPtr build() override { return description().child(); }
+
   void first_build() override {
-    if (const auto* v = dynamic_cast<const ValueProvider<C>*>(component().get())) {
-      adopt(v->value());
-    } else if (!static_cast<const Provider<C>&>(*component()).lazy()) {
+    if (const auto* value = description().value()) {
+      adopt(*value);
+    } else if (!description().lazy()) {
       obtain();
     }
     ComponentElement::first_build();
   }
 
   void did_update(const ComponentPtr& old) override {
-    // A Provider keeps what it created; a ValueProvider follows its value.
-    if (const auto* v = dynamic_cast<const ValueProvider<C>*>(component().get())) {
-      if (v->value() != object_) {
-        adopt(v->value());
-        notify(ProviderAspect::instance);
-      }
+    // A creating provider keeps what it created; a value provider follows
+    // its value.
+    if (const auto* value = description().value(); value && *value != object_) {
+      adopt(*value);
+      notify(ProviderAspect::instance);
     }
     ComponentElement::did_update(old);
   }
@@ -99,9 +115,9 @@ class ProviderElement final : public ComponentElement, public DependencyTarget {
  private:
   void obtain() {
     if (object_) return;
-    const auto* p = dynamic_cast<const Provider<C>*>(component().get());
-    if (!p) return;
-    auto object = p->create()(*this);
+    const auto* create = description().create();
+    if (!create) return;
+    auto object = (*create)(*this);
     if (!object) throw std::logic_error("a provider's create function returned no object");
     owned_ = true;
     adopt(std::move(object));
@@ -127,6 +143,11 @@ class ProviderElement final : public ComponentElement, public DependencyTarget {
   async::Subscription subscription_;
   std::vector<std::pair<Element*, ProviderAspect>> dependents_;
 };
+
+template <StateSource C>
+std::unique_ptr<Element> ProviderDescription<C>::create_element() const {
+  return std::make_unique<ProviderElement<C>>();
+}
 
 }  // namespace detail
 }  // namespace parvola::ui
