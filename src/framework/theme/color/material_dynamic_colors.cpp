@@ -29,8 +29,9 @@ const DynamicColor* on(const Scheme&) {
   return &Color;
 }
 
-// The surface container with the most contrast to content: accents and
-// outlines must read on every surface.
+// The surface nearest in tone to the content drawn on surfaces: surface dim
+// in light schemes, surface bright in dark ones. What meets its contrast
+// curve against it meets it on every surface.
 const DynamicColor* highest_surface(const Scheme& s) { return s.is_dark ? &surfaceBright : &surfaceDim; }
 
 template <const DynamicColor& A, const DynamicColor& B, TonePolarity Polarity, bool StayTogether>
