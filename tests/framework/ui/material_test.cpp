@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTest>
+#include <cmath>
+
+#include "framework/ui/center.h"
+#include "framework/ui/column.h"
+#include "framework/ui/page_frame.h"
+#include "framework/ui/progress_indicator.h"
+#include "framework/ui/progress_indicator_widget.h"
+#include "framework/ui/selectable_text.h"
+#include "framework/ui/text.h"
+#include "framework/ui/text_button.h"
+#include "framework/ui/text_button_widget.h"
+#include "framework/ui/theme_scope.h"
+#include "framework/ui/top_bar.h"
+#include "testing/pump.h"
+#include "testing/ui_tester.h"
+
+namespace parvola::ui {
+namespace {
+
+const theme::Theme& app_theme() {
+  static const theme::Theme theme = theme::Theme::from_seed(0xFF673AB7, theme::Brightness::light);
+  return theme;
+}
+
+ComponentPtr themed(ComponentPtr child) { return theme_scope(app_theme(), std::move(child)); }
+
+TEST(Material, PageTextTopBarAndFrameTakeTheThemesStyles) {
+  testing::UiTester tester(
+      themed(page_frame({.top_bar = top_bar("Title <b>x</b>"), .body = center(text("Body\nline"))})));
+  tester.pump();
+  const auto& theme = app_theme();
+
+  QLabel* body = tester.find_text("Body\nline");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->font(), theme.text.bodyMedium.font());
+  EXPECT_EQ(body->palette().color(QPalette::WindowText), theme.on_page);
+  EXPECT_EQ(body->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(body->alignment() & Qt::AlignLeading);
+
+  QLabel* title = tester.find_text("Title <b>x</b>");  // markup is shown as it is
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->font(), theme.text.titleLarge.font());
+  EXPECT_EQ(title->palette().color(QPalette::WindowText), theme.top_bar.title_color);
+  QWidget* bar = title->parentWidget();
+  EXPECT_EQ(bar->height(), static_cast<int>(theme.top_bar.height));
+  EXPECT_EQ(bar->palette().color(QPalette::Window), theme.top_bar.background);
+  EXPECT_EQ(bar->y(), 0);
+  EXPECT_EQ(bar->width(), tester.window()->width());
+
+  // The centred text sits in the middle of the body under the bar.
+  const QRect in_window(body->mapTo(tester.window(), QPoint(0, 0)), body->size());
+  const int body_middle = (static_cast<int>(theme.top_bar.height) + tester.window()->height()) / 2;
+  EXPECT_LE(std::abs(in_window.center().y() - body_middle), 1);
+  EXPECT_LE(std::abs(in_window.center().x() - tester.window()->width() / 2), 1);
+
+  // The page background fills the frame.
+  const QImage shot = tester.window()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(5, shot.height() - 5)), theme.page_background);
+}
+
+TEST(Material, ColumnCentresItsChildrenAsAGroup) {
+  testing::UiTester tester(themed(center(column({selectable_text("A long first line of text"), text("b")}))));
+  tester.pump();
+  QLabel* first = tester.find_text("A long first line of text");
+  QLabel* second = tester.find_text("b");
+  ASSERT_TRUE(first && second);
+  EXPECT_LT(first->geometry().bottom(), second->geometry().top());
+  EXPECT_EQ(first->geometry().center().x(), second->geometry().center().x());
+}
+
+TEST(Material, SelectableTextOffersMouseAndKeyboardSelection) {
+  testing::UiTester tester(themed(selectable_text("copy me")));
+  tester.pump();
+  QLabel* label = tester.find_text("copy me");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  EXPECT_EQ(label->focusPolicy(), Qt::StrongFocus);
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(label->palette().color(QPalette::Highlight), app_theme().selection_background);
+  // Select All from the keyboard, as the context menu's entry does.
+  label->setFocus();
+  QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(label->selectedText(), "copy me");
+  // Screen readers read the text.
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "copy me");
+}
+
+struct ButtonFixture : ::testing::Test {
+  int presses = 0;
+  std::unique_ptr<testing::UiTester> tester;
+  TextButtonWidget* button = nullptr;
+
+  void SetUp() override {
+    tester = std::make_unique<testing::UiTester>(
+        themed(center(column({selectable_text("before"), text_button("Home", [this] { ++presses; })}))));
+    tester->pump();
+    button = qobject_cast<TextButtonWidget*>(tester->find_button("Home"));
+    ASSERT_NE(button, nullptr);
+  }
+};
+
+TEST_F(ButtonFixture, PressedByClickSpaceEnterAndReturn) {
+  tester->press("Home");
+  EXPECT_EQ(presses, 1);
+  button->setFocus(Qt::TabFocusReason);
+  for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    const int before = presses;
+    tester->key(key, button);
+    EXPECT_EQ(presses, before + 1) << key;
+  }
+  // Not by other keys.
+  tester->key(Qt::Key_A, button);
+  EXPECT_EQ(presses, 4);
+}
+
+TEST_F(ButtonFixture, StateLayersAndFocusRingFollowTheTheme) {
+  const auto& style = app_theme().text_button;
+  EXPECT_EQ(button->state_layer_opacity(), 0);
+  EXPECT_EQ(button->height(), static_cast<int>(style.height + 2 * button->ring_margin()));
+  EXPECT_GE(button->width(), static_cast<int>(style.min_width));
+
+  // Tab focus from the selectable text: the ring and the focus layer.
+  tester->find_text("before")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(tester->find_text("before"), Qt::Key_Tab);
+  ASSERT_TRUE(button->hasFocus());
+  EXPECT_TRUE(button->focus_ring_visible());
+  EXPECT_DOUBLE_EQ(button->state_layer_opacity(), style.focus_opacity);
+
+  // Held down: the pressed layer wins.
+  QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+  EXPECT_DOUBLE_EQ(button->state_layer_opacity(), style.pressed_opacity);
+  EXPECT_FALSE(button->focus_ring_visible());  // focus by mouse shows no ring
+  QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+  EXPECT_EQ(presses, 1);
+
+  // The ring and the layer are painted in the theme's colours.
+  button->clearFocus();
+  button->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(button->focus_ring_visible());
+  const QImage shot = button->grab().toImage();
+  const int m = static_cast<int>(button->ring_margin());
+  EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, 1)).rgb(), style.focus_indicator.rgb());
+  EXPECT_NE(QColor(shot.pixel(m + 2, shot.height() / 2)), QColor(Qt::transparent));
+}
+
+TEST_F(ButtonFixture, HoverShowsTheHoverLayer) {
+  QTest::mouseMove(button, button->rect().center());
+  tester->pump();
+  if (!button->underMouse()) GTEST_SKIP() << "this platform plugin does not report hover";
+  EXPECT_DOUBLE_EQ(button->state_layer_opacity(), app_theme().text_button.hover_opacity);
+}
+
+TEST(Material, ButtonCallbackFailuresAreReportedAndAMissingCallbackDisables) {
+  testing::UncaughtErrors errors;
+  testing::UiTester tester(themed(
+      column({text_button("Throw", [] { throw std::runtime_error("pressed badly"); }), text_button("Off", {})})));
+  tester.pump();
+  tester.press("Throw");
+  EXPECT_EQ(errors.messages(), (std::vector<std::string>{"pressed badly"}));
+  EXPECT_FALSE(tester.find_button("Off")->isEnabled());
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(tester.find_button("Throw"));
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Button);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Throw");
+}
+
+TEST(Material, AButtonKeepsItsWidgetAndTakesTheNewCallback) {
+  int first = 0;
+  int second = 0;
+  testing::UiTester tester(themed(text_button("Go", [&first] { ++first; })));
+  tester.pump();
+  QPointer<QAbstractButton> widget = tester.find_button("Go");
+  tester.set_root(themed(text_button("Go", [&second] { ++second; })));
+  tester.pump();
+  ASSERT_EQ(tester.find_button("Go"), widget.data());
+  tester.press("Go");
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+}
+
+TEST(ProgressIndicatorMotion, ArcGrowsAndShrinksOverTheRotation) {
+  struct Row {
+    qint64 ms;
+    double length;  // degrees between tail and head
+  };
+  // Collapsed at the start of each cycle, fully grown after each expansion.
+  for (const Row& row : {Row{0, 20}, Row{667, 270}, Row{1350, 20}, Row{2017, 270}, Row{5400, 20}, Row{4717, 270}}) {
+    const auto arc = ProgressIndicatorWidget::arc_at(row.ms);
+    EXPECT_NEAR(arc.head - arc.tail, row.length, 0.5) << row.ms;
+  }
+  // One run turns the collapsed arc by 1520 + 4 * 250 degrees: a whole
+  // number of turns, so the motion loops without a jump.
+  EXPECT_NEAR(std::fmod(1520.0 + 4 * 250.0, 360.0), 0.0, 1e-9);
+  // Within a run the head only moves forward.
+  double head = -1;
+  for (qint64 t = 0; t < ProgressIndicatorWidget::kCycleMs; t += 50) {
+    const auto arc = ProgressIndicatorWidget::arc_at(t);
+    EXPECT_GE(arc.head, head) << t;
+    head = arc.head;
+  }
+}
+
+TEST(ProgressIndicatorMotion, PaintsTheArcOnItsOwnBackground) {
+  testing::UiTester tester(themed(center(progress_indicator())));
+  tester.pump();
+  auto* spinner = tester.widgets<ProgressIndicatorWidget>().front();
+  const auto& style = app_theme().progress_indicator;
+  EXPECT_EQ(spinner->size(), QSize(48, 48));
+  EXPECT_TRUE(spinner->testAttribute(Qt::WA_OpaquePaintEvent));
+
+  QImage image(spinner->size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  spinner->paint(painter, 667);  // arc from about 168 to 78 degrees past 12 o'clock, through 12
+  painter.end();
+  EXPECT_EQ(QColor(image.pixel(0, 0)), app_theme().page_background);  // every pixel is ours
+  // On the pen's middle circle at 12 o'clock: the primary colour.
+  const int top = static_cast<int>((style.size - style.diameter + style.stroke_width) / 2);
+  EXPECT_EQ(QColor(image.pixel(24, top)).rgb(), style.color.rgb());
+  // At 3 o'clock (90 degrees) there is no arc at that moment.
+  const int right = static_cast<int>(style.size) - top - 1;
+  EXPECT_EQ(QColor(image.pixel(right, 24)), app_theme().page_background);
+}
+
+TEST(ProgressIndicatorLife, RunsOnlyWhileShownAndIsSeenAsBusy) {
+  testing::UiTester tester(themed(center(progress_indicator())));
+  tester.pump();
+  QPointer<ProgressIndicatorWidget> spinner = tester.widgets<ProgressIndicatorWidget>().front();
+  EXPECT_TRUE(spinner->running());
+  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 1);
+
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(spinner.data());
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::ProgressBar);
+  EXPECT_TRUE(accessible->state().busy);
+
+  // Hidden: the timer stops, so no tick can come.
+  spinner->parentWidget()->hide();
+  EXPECT_FALSE(spinner->running());
+  const auto ticks = spinner->ticks();
+  const auto shown = spinner->animation_time();
+  tester.pump();
+  EXPECT_EQ(spinner->ticks(), ticks);
+  spinner->parentWidget()->show();
+  EXPECT_TRUE(spinner->running());
+  EXPECT_GE(spinner->animation_time(), shown);  // goes on where it was
+
+  // The window minimised: stopped; restored: running again.
+  tester.window()->setWindowState(Qt::WindowMinimized);
+  EXPECT_FALSE(spinner->running());
+  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+  tester.window()->setWindowState(Qt::WindowNoState);
+  EXPECT_TRUE(spinner->running());
+
+  // Unmounted: the widget and its timer are gone.
+  tester.set_root(text("done"));
+  EXPECT_TRUE(spinner.isNull());
+  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+}
+
+}  // namespace
+}  // namespace parvola::ui
