@@ -29,7 +29,13 @@ void PageStackWidget::show_top(bool animate) {
   ever_shown_ = true;
   shown_ = page;
   layout_->setCurrentWidget(page);
-  page->setFocus(Qt::OtherFocusReason);
+  // A page takes the focus when it comes on show; before this stack is in
+  // a shown window, that waits for the show.
+  if (isVisible()) {
+    page->setFocus(Qt::OtherFocusReason);
+  } else {
+    focus_pending_ = true;
+  }
   if (!animate || !had_page || transition_.count() <= 0) return;
 
   finish_transition();
@@ -45,6 +51,13 @@ void PageStackWidget::show_top(bool animate) {
   connect(animation, &QAbstractAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
   animation_ = animation;
   animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PageStackWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!focus_pending_) return;
+  focus_pending_ = false;
+  if (QWidget* page = top()) page->setFocus(Qt::OtherFocusReason);
 }
 
 void PageStackWidget::finish_transition() {

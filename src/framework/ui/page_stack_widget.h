@@ -33,6 +33,9 @@ class PageStackWidget final : public QWidget {
   /// Brings a running fade to its end at once.
   void finish_transition();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void show_top(bool animate);
 
@@ -40,7 +43,8 @@ class PageStackWidget final : public QWidget {
   std::chrono::milliseconds transition_{0};
   QPointer<QPropertyAnimation> animation_;
   QPointer<QWidget> shown_;  // the top page last shown
-  bool ever_shown_ = false;  // the first page comes without a transition
+  bool ever_shown_ = false;
+  bool focus_pending_ = false;  // the first page comes without a transition
 };
 
 }  // namespace parvola::ui

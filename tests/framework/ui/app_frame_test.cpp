@@ -1,0 +1,241 @@
+#include "framework/ui/app_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "fake_controller.h"
+#include "framework/ui/center.h"
+#include "framework/ui/page_frame.h"
+#include "framework/ui/page_stack_widget.h"
+#include "framework/ui/provider.h"
+#include "framework/ui/state_builder.h"
+#include "framework/ui/stateful_component.h"
+#include "framework/ui/text.h"
+#include "framework/ui/top_bar.h"
+#include "testing/pump.h"
+#include "testing/ui_tester.h"
+
+namespace parvola::ui {
+namespace {
+
+using Log = std::vector<std::string>;
+
+const theme::Theme& light_theme() {
+  static const theme::Theme theme = theme::Theme::from_seed(0xFF673AB7, theme::Brightness::light);
+  return theme;
+}
+
+class FakeRouting final : public RoutingConfig {
+ public:
+  std::vector<Page> pages() override { return current; }
+  [[nodiscard]] async::Stream<std::monostate> changes() const override { return channel.stream(); }
+  async::Future<bool> handle_back() override {
+    ++back_requests;
+    return async::Future<bool>::ready(false);  // one page: nothing to go back to
+  }
+  void go(std::vector<Page> pages) {
+    current = std::move(pages);
+    channel.add({});
+  }
+
+  std::vector<Page> current;
+  async::BroadcastChannel<std::monostate> channel;
+  int back_requests = 0;
+};
+
+// Page content with a life of its own, logged.
+class Content final : public StatefulComponent {
+ public:
+  Content(std::string name, Log* log) : name(std::move(name)), log(log) {}
+  std::unique_ptr<ComponentState> create_state() const override;
+  std::string name;
+  Log* log;
+};
+
+class ContentState final : public State<Content> {
+ public:
+  void init_state() override { component().log->push_back("init " + component().name); }
+  void did_update_component(const Component&) override { component().log->push_back("keep " + component().name); }
+  ComponentPtr build(BuildContext&) override {
+    return page_frame({.top_bar = top_bar(QString::fromStdString(component().name)), .body = center(text("body"))});
+  }
+  void dispose() override { component().log->push_back("dispose " + component().name); }
+};
+
+std::unique_ptr<ComponentState> Content::create_state() const { return std::make_unique<ContentState>(); }
+
+struct AppFrameFixture : ::testing::Test {
+  std::shared_ptr<FakeRouting> routing = std::make_shared<FakeRouting>();
+  Log log;
+  QStringList titles;
+
+  ComponentPtr frame() {
+    return app_frame({.routing = routing,
+                      .title = "Parvola",
+                      .theme = light_theme(),
+                      .locales = {QLocale(QLocale::English, QLocale::UnitedStates)},
+                      .on_title = [this](const QString& title) { titles << title; }});
+  }
+  Page page(const char* key, const char* name) { return {key, std::make_shared<Content>(name, &log)}; }
+  static QWidget* top_page(testing::UiTester& tester) { return tester.widgets<PageStackWidget>().front()->top(); }
+};
+
+TEST_F(AppFrameFixture, GivesTheWindowItsTitleThemeAndLocale) {
+  routing->current = {page("/", "home")};
+  testing::UiTester tester(frame());
+  tester.pump();
+  EXPECT_EQ(tester.window()->windowTitle(), "Parvola");
+  EXPECT_EQ(titles, QStringList{"Parvola"});
+  EXPECT_EQ(tester.window()->palette().color(QPalette::Window), light_theme().palette().color(QPalette::Window));
+  const QLocale us(QLocale::English, QLocale::UnitedStates);
+  EXPECT_EQ(QLocale(), us);
+  EXPECT_EQ(tester.window()->locale(), us);
+  // No translations are loaded: Qt's own texts stay US English.
+  EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "&Copy"), "&Copy");
+  EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "Select All"), "Select All");
+  // Rebuilt: the title is not handed on again.
+  tester.set_root(frame());
+  tester.pump();
+  EXPECT_EQ(titles, QStringList{"Parvola"});
+}
+
+TEST_F(AppFrameFixture, EveryPlatformLocaleResolvesToTheSupportedOne) {
+  const AppFrame settings({.routing = routing, .title = "t", .theme = light_theme()});  // no locales: en-US
+  const QLocale us(QLocale::English, QLocale::UnitedStates);
+  for (const QLocale& platform :
+       {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedKingdom),
+        QLocale(QLocale::Japanese, QLocale::Japan), us, QLocale::c()}) {
+    EXPECT_EQ(settings.resolve_locale(platform), us) << platform.name().toStdString();
+  }
+}
+
+TEST_F(AppFrameFixture, TheLightThemeAppliesWhateverThePlatformShows) {
+  const AppFrame settings({.routing = routing, .title = "t", .theme = light_theme()});
+  for (const auto brightness : {theme::Brightness::light, theme::Brightness::dark}) {
+    for (const bool high_contrast : {false, true}) {
+      EXPECT_EQ(settings.select_theme({brightness, high_contrast}), light_theme());
+    }
+  }
+  // With the application palette dark, the frame still shows the light theme.
+  const QPalette saved = QApplication::palette();
+  QPalette dark = saved;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  QApplication::setPalette(dark);
+  EXPECT_EQ(platform_appearance().brightness, theme::Brightness::dark);
+  {
+    routing->current = {page("/", "home")};
+    testing::UiTester tester(frame());
+    tester.pump();
+    const QImage shot = tester.window()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(3, shot.height() - 3)), light_theme().page_background);
+  }
+  QApplication::setPalette(saved);
+}
+
+TEST_F(AppFrameFixture, ANewPageReplacesTheStackFadesInAndTakesTheFocus) {
+  routing->current = {page("/", "home")};
+  testing::UiTester tester(frame());
+  tester.pump();
+  auto* stack = tester.widgets<PageStackWidget>().front();
+  EXPECT_FALSE(stack->transition_running());  // the first page comes at once
+  EXPECT_EQ(tester.window()->focusWidget(), top_page(tester));
+  EXPECT_EQ(log, (Log{"init home"}));
+
+  log.clear();
+  routing->go({page("/nowhere(error)", "error")});
+  testing::pump();  // the frame runs; the fade has just begun
+  EXPECT_EQ(log, (Log{"dispose home", "init error"}));
+  EXPECT_EQ(tester.shown_texts(), (QStringList{"error", "body"}));
+  EXPECT_TRUE(stack->transition_running());
+  EXPECT_NE(top_page(tester)->graphicsEffect(), nullptr);
+  EXPECT_EQ(tester.window()->focusWidget(), top_page(tester));
+
+  tester.finish_transitions();
+  testing::pump();
+  EXPECT_FALSE(stack->transition_running());
+  EXPECT_EQ(top_page(tester)->graphicsEffect(), nullptr);  // painting directly again
+
+  // A whole new list: every page of the old one goes.
+  log.clear();
+  routing->go({page("/a", "a"), page("/b", "b")});
+  tester.pump();
+  EXPECT_EQ(log, (Log{"dispose error", "init a", "init b"}));
+  EXPECT_EQ(tester.shown_texts(), (QStringList{"b", "body"}));  // only the top is shown
+  log.clear();
+  routing->go({page("/c", "c")});
+  tester.pump();
+  EXPECT_EQ(log, (Log{"dispose a", "init c", "dispose b"}));
+  EXPECT_EQ(stack->page_count(), 1);
+}
+
+TEST_F(AppFrameFixture, APageWithTheSameKeyIsUpdatedInPlace) {
+  using test::FakeController;
+  using test::Status;
+  int creates = 0;
+  std::shared_ptr<FakeController> made;
+  auto space_page = [&](const char* uuid) {
+    const QString title = QString("Space: ") + uuid;
+    return Page{"/space/:uuid",
+                provider<FakeController>(
+                    [&](BuildContext&) {
+                      ++creates;
+                      made = std::make_shared<FakeController>(std::make_shared<const Status>());
+                      return made;
+                    },
+                    page_frame({.top_bar = top_bar(title),
+                                .body = state_builder<FakeController>(
+                                    [](BuildContext&, const test::StatusPtr&) { return text("waiting"); })}))};
+  };
+  routing->current = {space_page("abc")};
+  testing::UiTester tester(frame());
+  tester.pump();
+  QPointer<QWidget> page_widget = top_page(tester);
+  auto first = made;
+
+  routing->go({space_page("def")});
+  tester.pump();
+  EXPECT_EQ(tester.shown_texts(), (QStringList{"Space: def", "waiting"}));
+  EXPECT_EQ(top_page(tester), page_widget.data());
+  EXPECT_EQ(creates, 1);
+  EXPECT_EQ(made, first);
+  EXPECT_EQ(first->closes, 0);
+  EXPECT_FALSE(tester.widgets<PageStackWidget>().front()->transition_running());
+
+  routing->go({page("/", "home")});
+  tester.pump();
+  EXPECT_EQ(first->closes, 1);
+  EXPECT_TRUE(page_widget.isNull());
+  first->closing.complete();
+  first.reset();
+  made.reset();
+  tester.pump();
+  EXPECT_EQ(FakeController::alive, 0);
+}
+
+TEST_F(AppFrameFixture, BackRequestsGoToTheRoutingConfiguration) {
+  routing->current = {page("/", "home")};
+  testing::UiTester tester(frame());
+  tester.pump();
+  auto handled = tester.view().handle_back();
+  ASSERT_TRUE(handled.is_completed());
+  EXPECT_FALSE(handled.value());
+  EXPECT_EQ(routing->back_requests, 1);
+  EXPECT_EQ(tester.shown_texts(), (QStringList{"home", "body"}));  // the page stays
+
+  // Without a frame in the tree, nobody handles it.
+  testing::UiTester bare(text("no frame"));
+  auto unhandled = bare.view().handle_back();
+  ASSERT_TRUE(unhandled.is_completed());
+  EXPECT_FALSE(unhandled.value());
+}
+
+}  // namespace
+}  // namespace parvola::ui
