@@ -80,7 +80,7 @@ std::optional<InstanceAddress> InstanceAddress::for_current_user() {
   if (sid.isEmpty()) return std::nullopt;
   DWORD session = 0;
   ProcessIdToSessionId(GetCurrentProcessId(), &session);
-  const QString tag = session_tag((sid + u'/' + QString::number(session)).toUtf8());
+  const QString tag = session_tag((sid + QLatin1Char('/') + QString::number(session)).toUtf8());
   // %TEMP% is the user's own; the pipe itself is created for the user only.
   const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
   return InstanceAddress{QStringLiteral("parvola-") + tag,
