@@ -103,6 +103,12 @@ qint64 ProgressIndicatorWidget::animation_time() const {
   return shown_before_ + (timer_.isActive() ? since_start_.elapsed() : 0);
 }
 
+void ProgressIndicatorWidget::seek(qint64 ms) {
+  shown_before_ = ms;
+  if (timer_.isActive()) since_start_.start();
+  update();
+}
+
 ProgressIndicatorWidget::Arc ProgressIndicatorWidget::arc_at(qint64 ms) {
   const int t = static_cast<int>(ms % kCycleMs);
   double head = kRotationDegrees * t / kCycleMs;

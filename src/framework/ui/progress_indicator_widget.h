@@ -39,6 +39,8 @@ class ProgressIndicatorWidget final : public QWidget {
   [[nodiscard]] std::uint64_t ticks() const noexcept { return ticks_; }
   /// Milliseconds of animation shown so far (paused time excluded).
   [[nodiscard]] qint64 animation_time() const;
+  /// Goes on from animation time `ms` (for still pictures of a given moment).
+  void seek(qint64 ms);
   /// Indicators with a running timer in the whole process.
   [[nodiscard]] static int running_count() noexcept;
 
