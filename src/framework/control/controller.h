@@ -187,8 +187,11 @@ class Controller : public std::enable_shared_from_this<Controller<Event, State>>
 
   template <typename E, typename Handler>
   void run_async(const std::shared_ptr<const Handler>& handler, const E* matched, const EventPtr& event) {
+    // Held from the start: the handler may let go of the last owner before
+    // it first waits.
     auto invocation = std::make_shared<Invocation<Handler>>(
-        Invocation<Handler>{StateEmitter(Core::state_of(core_)), event, handler, nullptr});
+        Invocation<Handler>{StateEmitter(Core::state_of(core_)), event, handler, this->weak_from_this().lock()});
+    const auto core = core_;
     async::Future<> future = [&] {
       try {
         return call(*handler, matched, event, invocation->emitter);
@@ -197,12 +200,11 @@ class Controller : public std::enable_shared_from_this<Controller<Event, State>>
       }
     }();
     if (future.is_completed()) {
-      finish(*core_, invocation->emitter, future);
+      finish(*core, invocation->emitter, future);
       return;
     }
-    invocation->keep_alive = this->weak_from_this().lock();
-    core_->in_progress.push_back(invocation->emitter);
-    future.on_complete([core = core_, invocation = std::move(invocation)](const async::Future<>& finished) {
+    core->in_progress.push_back(invocation->emitter);
+    future.on_complete([core, invocation = std::move(invocation)](const async::Future<>& finished) {
       finish(*core, invocation->emitter, finished);
     });
   }

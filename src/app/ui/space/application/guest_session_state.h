@@ -11,7 +11,8 @@ namespace parvola {
 
 /// The state of a guest's session in a space, as the guest session
 /// controller holds and publishes it. Abstract family of immutable values;
-/// kinds are told apart by their concrete kind.
+/// kinds are told apart by their concrete kind. There are three: not
+/// joined, joining and joined; nothing needs a state beyond these yet.
 class GuestSessionState : public values::Value {};
 
 /// Not joined. `text` is what the guest has entered so far (their name).
