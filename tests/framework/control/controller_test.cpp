@@ -52,8 +52,9 @@ class Keep final : public values::Kind<Keep, TestEvent, "Keep"> {};  // keeps it
 class Fail final : public values::Kind<Fail, TestEvent, "Fail"> {};  // throws at once
 class FailLater final : public values::Kind<FailLater, TestEvent, "FailLater"> {
  public:
-  explicit FailLater(async::Completer<> go) : go(std::move(go)) {}
+  FailLater(async::Completer<> go, std::string what) : go(std::move(go)), what(std::move(what)) {}
   async::Completer<> go;
+  std::string what;
 };
 class Tagged : public TestEvent {};  // an event class with subclasses
 class TaggedA final : public values::Kind<TaggedA, Tagged, "TaggedA"> {};
@@ -83,9 +84,10 @@ class TestController final : public Controller<TestEvent, TestState> {
     });
     on<Keep>([this](const Keep&, StateEmitter& emit) { kept = emit; });
     on<Fail>([](const Fail&, StateEmitter&) { throw std::runtime_error("boom"); });
+    // The event, taken by reference, is read again after the wait.
     on<FailLater>([](const FailLater& e, StateEmitter&) -> async::Future<> {
       co_await e.go.future();
-      throw std::runtime_error("late boom");
+      throw std::runtime_error(e.what);
     });
     on<Tagged>([this](const Tagged& e, StateEmitter&) { log_.push_back("tagged " + e.to_string()); });
   }
@@ -206,7 +208,7 @@ TEST(Controller, AFailingHandlerIsReportedAndTheControllerGoesOn) {
   auto controller = std::make_shared<TestController>(log);
   async::Completer<> go;
   controller->add(event<Fail>());
-  controller->add(event<FailLater>(go));
+  controller->add(event<FailLater>(go, "late boom"));
   testing::pump();
   go.complete();
   testing::pump();
