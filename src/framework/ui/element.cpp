@@ -93,29 +93,33 @@ void Element::child_widget_changed(std::size_t slot, QWidget* widget) {
   if (parent_) parent_->child_widget_changed(slot_, widget);
 }
 
-std::unique_ptr<Element> Element::update_child(std::unique_ptr<Element> child, const ComponentPtr& component,
-                                               std::size_t slot) {
+void Element::update_child(std::unique_ptr<Element>& child, const ComponentPtr& component, std::size_t slot) {
   if (!component) {
     if (child) {
       child->unmount();
       child.reset();
       child_widget_changed(slot, nullptr);
     }
-    return nullptr;
+    return;
   }
   if (child) {
-    if (child->component_ == component) return child;  // identical description: nothing to do
+    if (child->component_ == component) return;        // identical description: nothing to do
     if (can_update(*child->component_, *component)) {  // same kind and key: in place
       child->update(component);
-      return child;
+      return;
     }
     child->unmount();  // anything else: replace
     child.reset();
   }
   auto fresh = component->create_element();
-  fresh->mount(this, slot, component, scheduler_);
-  child_widget_changed(slot, fresh->widget());
-  return fresh;
+  try {
+    fresh->mount(this, slot, component, scheduler_);
+  } catch (...) {
+    fresh->unmount();  // what was mounted before the failure goes again
+    throw;
+  }
+  child = std::move(fresh);
+  child_widget_changed(slot, child->widget());
 }
 
 std::shared_ptr<void> Element::provided(Element& asker, ProviderAspect aspect) {
@@ -144,7 +148,10 @@ std::shared_ptr<void> Element::find_provided(const std::type_info& type, Provide
   throw ProviderNotFound("no provider of " + type_name(type) + " above " + type_name(typeid(*component_)));
 }
 
-void ComponentElement::perform_build() { child_ = update_child(std::move(child_), build(), 0); }
+void ComponentElement::perform_build() {
+  const ComponentPtr next = build();  // may throw: the child stays as it was
+  update_child(child_, next, 0);
+}
 
 void ComponentElement::unmount_children(bool widgets_go_with_ancestor) {
   if (!child_) return;

@@ -105,10 +105,11 @@ class Element : public BuildContext {
   /// place the widget in their own.
   virtual void child_widget_changed(std::size_t slot, QWidget* widget);
 
-  /// The three rules of reconciliation for one child slot. Returns the
-  /// element now in the slot (null when `component` is null).
-  std::unique_ptr<Element> update_child(std::unique_ptr<Element> child, const ComponentPtr& component,
-                                        std::size_t slot);
+  /// The three rules of reconciliation for one child slot: afterwards
+  /// `child` holds the element showing `component` (null for a null
+  /// component). If a build below throws, the slot is left consistent: the
+  /// element that was there, still mounted, or empty.
+  void update_child(std::unique_ptr<Element>& child, const ComponentPtr& component, std::size_t slot);
 
   /// Unmounts `child` as part of this element's own unmounting.
   static void unmount_child(Element& child, bool widgets_go_with_ancestor);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "framework/async/event_loop.h"
+#include "framework/async/uncaught_errors.h"
 #include "framework/ui/element.h"
 
 namespace parvola::ui {
@@ -41,19 +42,16 @@ void FrameScheduler::run_frame() {
     if (element) element->scheduled_ = false;
   }
   std::size_t rebuilt = 0;
-  try {
-    for (std::size_t i = 0; i < current_.size(); ++i) {
-      Element* element = current_[i];
-      if (!element || !element->dirty()) continue;
+  for (std::size_t i = 0; i < current_.size(); ++i) {
+    Element* element = current_[i];
+    if (!element || !element->dirty()) continue;
+    ++rebuilt;
+    // A build that throws is reported; the other elements still rebuild.
+    try {
       element->rebuild_if_dirty();
-      ++rebuilt;
+    } catch (...) {
+      async::report_uncaught(std::current_exception());
     }
-  } catch (...) {
-    current_.clear();
-    in_frame_ = false;
-    ++frames_;
-    last_frame_rebuilds_ = rebuilt;
-    throw;
   }
   current_.clear();
   in_frame_ = false;

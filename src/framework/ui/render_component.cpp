@@ -73,7 +73,7 @@ class RenderElement final : public Element {
     const auto wanted = render().children();
     if (children_.size() < wanted.size()) children_.resize(wanted.size());
     for (std::size_t i = 0; i < children_.size(); ++i) {
-      children_[i] = update_child(std::move(children_[i]), i < wanted.size() ? wanted[i] : nullptr, i);
+      update_child(children_[i], i < wanted.size() ? wanted[i] : nullptr, i);
     }
     children_.resize(wanted.size());
   }

@@ -90,13 +90,32 @@ async::Future<bool> RootView::handle_back() {
   return frame->settings().routing->handle_back();
 }
 
+namespace {
+
+std::unique_ptr<RootView>& app_view() {
+  static std::unique_ptr<RootView> view;
+  return view;
+}
+
+// The application's tree goes before QApplication does: on quit, or at the
+// start of QApplication's destruction when the loop was never quit.
+void release_app_view() { app_view().reset(); }
+
+}  // namespace
+
+RootView* app_root_view() { return app_view().get(); }
+
 void run_app(ComponentPtr root, QSize size) {
   async::EventLoop::post([root = std::move(root), size]() mutable {
-    static std::unique_ptr<RootView> view;
+    auto& view = app_view();
+    const bool first = !view;
     view = std::make_unique<RootView>(std::move(root));
     view->window()->resize(size);
     view->window()->show();
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { view.reset(); });
+    if (first) {
+      QObject::connect(qApp, &QCoreApplication::aboutToQuit, &release_app_view);
+      qAddPostRoutine(&release_app_view);
+    }
   });
 }
 

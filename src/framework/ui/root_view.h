@@ -50,7 +50,10 @@ class RootView {
 /// Starts the toolkit with `root`: schedules, on the event loop, the
 /// mounting of the root into a new top-level window of `size` logical px and
 /// its showing (the first frame), and returns at once. The view lives until
-/// the application quits. Needs a QApplication.
+/// the application quits (or QApplication goes). Needs a QApplication.
 void run_app(ComponentPtr root, QSize size = QSize(1280, 720));
+
+/// The view run_app() made, once its task has run; null before.
+[[nodiscard]] RootView* app_root_view();
 
 }  // namespace parvola::ui

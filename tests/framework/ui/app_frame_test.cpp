@@ -15,6 +15,7 @@
 #include "framework/ui/page_frame.h"
 #include "framework/ui/page_stack_widget.h"
 #include "framework/ui/provider.h"
+#include "framework/ui/root_view.h"
 #include "framework/ui/state_builder.h"
 #include "framework/ui/stateful_component.h"
 #include "framework/ui/text.h"
@@ -235,6 +236,36 @@ TEST_F(AppFrameFixture, BackRequestsGoToTheRoutingConfiguration) {
   auto unhandled = bare.view().handle_back();
   ASSERT_TRUE(unhandled.is_completed());
   EXPECT_FALSE(unhandled.value());
+}
+
+TEST_F(AppFrameFixture, RunAppShowsTheRootInALaterTaskAndTheBackKeyReachesTheRouting) {
+  routing->current = {page("/", "home")};
+  ASSERT_EQ(app_root_view(), nullptr);
+  run_app(frame(), QSize(640, 480));
+  EXPECT_EQ(app_root_view(), nullptr);  // only scheduled
+  EXPECT_TRUE(log.empty());
+  testing::pump();
+  RootView* view = app_root_view();
+  ASSERT_NE(view, nullptr);
+  QWidget* window = view->window();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->size(), QSize(640, 480));
+  EXPECT_EQ(window->windowTitle(), "Parvola");
+  EXPECT_EQ(log, (Log{"init home"}));
+  EXPECT_EQ(window->focusWidget(), window->findChild<PageStackWidget*>()->top());
+
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  ASSERT_EQ(QApplication::activeWindow(), window);
+  QTest::keyClick(window->focusWidget(), Qt::Key_Left, Qt::AltModifier);  // the platform's Back key
+  testing::pump();
+  EXPECT_EQ(routing->back_requests, 1);
+  EXPECT_EQ(log, (Log{"init home"}));  // nothing to go back to: the page stays
+
+  // Hand the process-wide view something that outlives this test's log.
+  run_app(text("done"));
+  testing::pump();
+  EXPECT_EQ(log, (Log{"init home", "dispose home"}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "framework/ui/stateless_component.h"
 #include "framework/ui/text.h"
 #include "framework/ui/value_provider.h"
+#include "testing/pump.h"
 #include "testing/ui_tester.h"
 
 namespace parvola::ui {
@@ -253,6 +254,64 @@ TEST(ElementTree, DependentsOfAnInheritedComponentRebuildWhenItNotifies) {
   log.clear();
   tester.set_root(std::make_shared<LevelReader>("alone", true, &log));
   EXPECT_EQ(log, (Log{"alone -1"}));
+}
+
+// Builds its text, or throws while `fail` is set.
+class Fragile final : public StatefulComponent {
+ public:
+  Fragile(bool* fail, Log* log) : fail(fail), log(log) {}
+  std::unique_ptr<ComponentState> create_state() const override;
+  bool* fail;
+  Log* log;
+};
+
+class FragileState final : public State<Fragile> {
+ public:
+  void init_state() override { live = this; }
+  ComponentPtr build(BuildContext&) override {
+    if (*component().fail) throw std::runtime_error("build failed");
+    return std::make_shared<Life>("under fragile", component().log);
+  }
+  void dispose() override { live = nullptr; }
+  void poke() { set_state(); }
+  static inline FragileState* live = nullptr;
+};
+
+std::unique_ptr<ComponentState> Fragile::create_state() const { return std::make_unique<FragileState>(); }
+
+TEST(ElementTree, AFailingBuildIsReportedAndLeavesTheTreeWhole) {
+  testing::UncaughtErrors errors;
+  Log log;
+  bool fail = false;
+  {
+    testing::UiTester tester(column({std::make_shared<Fragile>(&fail, &log), std::make_shared<Life>("other", &log)}));
+    QPointer<QLabel> kept = tester.find_text("under fragile");
+    fail = true;
+    FragileState::live->poke();
+    LifeState::live.at("other")->poke();
+    log.clear();
+    tester.pump();
+    EXPECT_EQ(errors.messages(), (std::vector<std::string>{"build failed"}));
+    EXPECT_EQ(log, (Log{"build other"}));  // the rest of the frame still ran
+    EXPECT_FALSE(kept.isNull());           // what was shown stays
+    fail = false;
+    FragileState::live->poke();
+    tester.pump();
+    EXPECT_EQ(tester.shown_texts(), (QStringList{"under fragile", "other"}));
+
+    // A description that fails on its first build is not left half mounted.
+    fail = true;
+    log.clear();
+    EXPECT_THROW(
+        tester.set_root(column({std::make_shared<Life>("before", &log), std::make_shared<Fragile>(&fail, &log)})),
+        std::runtime_error);
+    fail = false;
+    tester.set_root(text("after"));
+    tester.pump();
+    EXPECT_EQ(tester.shown_texts(), QStringList{"after"});
+    EXPECT_EQ(FragileState::live, nullptr);
+  }
+  EXPECT_EQ(log, (Log{"dispose under fragile", "init before", "build before", "dispose other", "dispose before"}));
 }
 
 }  // namespace

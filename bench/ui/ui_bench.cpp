@@ -1,0 +1,196 @@
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "framework/async/broadcast_channel.h"
+#include "framework/async/event_loop.h"
+#include "framework/async/future.h"
+#include "framework/ui/center.h"
+#include "framework/ui/column.h"
+#include "framework/ui/page_frame.h"
+#include "framework/ui/progress_indicator.h"
+#include "framework/ui/progress_indicator_widget.h"
+#include "framework/ui/provider.h"
+#include "framework/ui/root_view.h"
+#include "framework/ui/state_builder.h"
+#include "framework/ui/stateless_component.h"
+#include "framework/ui/text.h"
+#include "framework/ui/theme_scope.h"
+#include "framework/ui/top_bar.h"
+
+namespace parvola::ui {
+namespace {
+
+const theme::Theme& bench_theme() {
+  static const theme::Theme theme = theme::Theme::from_seed(0xFF673AB7, theme::Brightness::light);
+  return theme;
+}
+
+// A stateless component around one text: two components per item.
+class Item final : public StatelessComponent {
+ public:
+  explicit Item(int n) : n_(n) {}
+  ComponentPtr build(BuildContext&) const override { return text(QString::number(n_)); }
+
+ private:
+  int n_;
+};
+
+// 1,000 components under one theme scope and one column: 499 items of two
+// components each, the scope and the column.
+ComponentPtr thousand_components() {
+  std::vector<ComponentPtr> items;
+  for (int i = 0; i < 499; ++i) items.push_back(std::make_shared<Item>(i));
+  return theme_scope(bench_theme(), column(std::move(items)));
+}
+
+// Mounting (element tree and widgets) of a fresh 1,000-component tree into a
+// window that is not shown; the unmounting is timed by the next benchmark.
+void BM_MountThousandComponents(benchmark::State& state) {
+  QWidget host;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto root = thousand_components();
+    state.ResumeTiming();
+    auto view = std::make_unique<RootView>(root, &host);
+    state.PauseTiming();
+    view.reset();
+    (void)async::EventLoop::run_until_idle();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_MountThousandComponents)->Unit(benchmark::kMillisecond);
+
+void BM_UnmountThousandComponents(benchmark::State& state) {
+  QWidget host;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto view = std::make_unique<RootView>(thousand_components(), &host);
+    state.ResumeTiming();
+    view.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_UnmountThousandComponents)->Unit(benchmark::kMillisecond);
+
+struct Status {
+  int kind;
+};
+using StatusPtr = std::shared_ptr<const Status>;
+
+class Controller {
+ public:
+  [[nodiscard]] const StatusPtr& state() const { return state_; }
+  [[nodiscard]] async::Stream<StatusPtr> stream() const { return states_.stream(); }
+  async::Future<> close() { return states_.close(); }
+  void publish(StatusPtr state) {
+    state_ = state;
+    states_.add(std::move(state));
+  }
+
+ private:
+  StatusPtr state_ = std::make_shared<const Status>(Status{0});
+  async::BroadcastChannel<StatusPtr> states_;
+};
+
+const ComponentPtr& waiting_body() {
+  static const ComponentPtr body = center(progress_indicator());
+  return body;
+}
+const ComponentPtr& joined_body() {
+  static const ComponentPtr body = center(text("No guests yet"));
+  return body;
+}
+
+// A shown space page: top bar, provider, state builder over two shared bodies.
+struct SpacePage {
+  QWidget window;
+  std::shared_ptr<Controller> controller;
+  std::unique_ptr<RootView> view;
+
+  SpacePage() {
+    window.resize(800, 600);
+    window.show();
+    view = std::make_unique<RootView>(
+        theme_scope(
+            bench_theme(),
+            provider<Controller>([this](BuildContext&) { return controller = std::make_shared<Controller>(); },
+                                 page_frame({.top_bar = top_bar("Space: abc"),
+                                             .body = state_builder<Controller>([](BuildContext&, const StatusPtr& s) {
+                                               return s->kind == 2 ? joined_body() : waiting_body();
+                                             })}))),
+        &window);
+    (void)async::EventLoop::run_until_idle();
+  }
+  ~SpacePage() {
+    view.reset();
+    (void)async::EventLoop::run_until_idle();
+  }
+};
+
+// One state change that swaps the body (spinner <-> text): delivery, the
+// frame, the widgets made and destroyed, and Qt's paint of the result.
+void BM_FrameSwappingTheBody(benchmark::State& state) {
+  SpacePage page;
+  const auto waiting = std::make_shared<const Status>(Status{1});
+  const auto joined = std::make_shared<const Status>(Status{2});
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    page.controller->publish(flip ? joined : waiting);
+    if (!async::EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
+  }
+}
+BENCHMARK(BM_FrameSwappingTheBody)->Unit(benchmark::kMicrosecond);
+
+// One state change for which the builder hands back the identical body:
+// delivery and the frame; no widget is made or destroyed.
+void BM_FrameWithTheIdenticalBody(benchmark::State& state) {
+  SpacePage page;
+  const auto joining = std::make_shared<const Status>(Status{1});
+  const auto widgets_before = page.window.findChildren<QWidget*>().size();
+  for (auto _ : state) {
+    page.controller->publish(joining);
+    if (!async::EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
+  }
+  if (page.window.findChildren<QWidget*>().size() != widgets_before) state.SkipWithError("widgets changed");
+  state.counters["widgets"] = static_cast<double>(widgets_before);
+}
+BENCHMARK(BM_FrameWithTheIdenticalBody)->Unit(benchmark::kMicrosecond);
+
+// One paint of the progress indicator's 48 x 48 square into an image.
+void BM_PaintProgressIndicator(benchmark::State& state) {
+  ProgressIndicatorWidget spinner;
+  spinner.set_style(bench_theme().progress_indicator, bench_theme().page_background);
+  QImage image(spinner.size() * 2, QImage::Format_ARGB32_Premultiplied);  // a 200 % screen
+  image.setDevicePixelRatio(2);
+  qint64 t = 0;
+  for (auto _ : state) {
+    QPainter painter(&image);
+    spinner.paint(painter, t);
+    t = (t + ProgressIndicatorWidget::kFrameMs) % ProgressIndicatorWidget::kCycleMs;
+  }
+  benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_PaintProgressIndicator)->Unit(benchmark::kMicrosecond);
+
+// The same through Qt: repaint() of the shown indicator in a window (paint
+// event, backing store, flush of its own rectangle).
+void BM_RepaintProgressIndicatorInWindow(benchmark::State& state) {
+  SpacePage page;
+  auto* spinner = page.window.findChild<ProgressIndicatorWidget*>();
+  if (!spinner) {
+    state.SkipWithError("no indicator");
+    return;
+  }
+  for (auto _ : state) spinner->repaint();
+}
+BENCHMARK(BM_RepaintProgressIndicatorInWindow)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace parvola::ui
