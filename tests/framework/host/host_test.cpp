@@ -18,9 +18,8 @@ namespace {
 
 using testing::run_until;
 
-QStringList collect(const Host& host, std::vector<async::Subscription>& keep, QStringList& into) {
+void collect(const Host& host, std::vector<async::Subscription>& keep, QStringList& into) {
   keep.push_back(host.pushed_routes().listen([&into](const QString& route) { into << route; }));
-  return into;
 }
 
 TEST(StaticHost, StartsAtHomeByDefaultAndNeverPushes) {

@@ -51,7 +51,7 @@ class Launch {
   Launch(const Launch&) = delete;
   Launch& operator=(const Launch&) = delete;
 
-  // The first line that starts with `prefix`, once it is there.
+  // Whether some line so far starts with `prefix`.
   [[nodiscard]] bool said(const QString& prefix) const {
     return std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) { return line.startsWith(prefix); });
   }
