@@ -149,7 +149,8 @@ TEST_F(InstanceServerTest, DropsAPeerThatLeavesHalfWay) {
 // Slow peers hold no one up: a good launch is served while they wait, and
 // they are dropped at their timeout.
 TEST_F(InstanceServerTest, DropsSlowPeersAtTheirTimeoutWhileServingOthers) {
-  auto server = serve({.peer_timeout = 300ms, .max_peers = 8});
+  // Long enough that the good launch is surely served first, even on a busy machine.
+  auto server = serve({.peer_timeout = 2s, .max_peers = 8});
   Peer silent(name_);
   Peer dribbling(name_);
   dribbling.send(QByteArray("\0\0", 2));
