@@ -1,7 +1,10 @@
 #include "app/routing/routes.h"
 
+#include "app/data/services/space_websocket_service_impl.h"
+#include "app/ui/space/presentation/screens/space_screen.h"
 #include "framework/ui/center.h"
 #include "framework/ui/page_frame.h"
+#include "framework/ui/provider.h"
 #include "framework/ui/text.h"
 
 namespace parvola {
@@ -12,6 +15,17 @@ const std::shared_ptr<const HomeRoute>& HomeRoute::instance() {
 }
 
 ui::ComponentPtr HomeRoute::build(ui::BuildContext&, const routing::RouterState&) const { return home_page(); }
+
+ui::ComponentPtr SpaceRoute::build(ui::BuildContext&, const routing::RouterState&) const {
+  auto screen = std::make_shared<const SpaceScreen>(uuid_);
+  return ui::provider<GuestSessionBloc>(&SpaceRoute::create_session, std::move(screen), {.lazy = true});
+}
+
+std::shared_ptr<GuestSessionBloc> SpaceRoute::create_session(ui::BuildContext&) {
+  SpaceWebSocketServiceImpl::Channel channel;
+  auto service = std::make_shared<SpaceWebSocketServiceImpl>(std::move(channel));
+  return std::make_shared<GuestSessionBloc>(std::move(service));
+}
 
 const ui::ComponentPtr& home_page() {
   static const ui::ComponentPtr page = ui::page_frame({

@@ -12,6 +12,7 @@
 namespace parvola {
 
 class HomeRoute;
+class SpaceRoute;
 
 /// Companion of HomeRoute: its factory from the router state.
 class $HomeRoute {
@@ -24,10 +25,26 @@ class $HomeRoute {
   ~$HomeRoute() = default;
 };
 
+/// Companion of SpaceRoute: its factory from the router state.
+class $SpaceRoute {
+ public:
+  /// A new SpaceRoute whose uuid is the path parameter "uuid". A state
+  /// without it throws routing::MissingPathParameter and yields no route.
+  [[nodiscard]] static std::shared_ptr<const SpaceRoute> _fromState(const routing::RouterState& state);
+
+ protected:
+  $SpaceRoute() = default;
+  ~$SpaceRoute() = default;
+};
+
 /// A new entry for HomeRoute at "/".
 [[nodiscard]] routing::RouteEntryPtr $homeRoute();
 
-/// A new route table, in matching order: the home route first.
+/// A new entry for SpaceRoute at "/space/:uuid".
+[[nodiscard]] routing::RouteEntryPtr $spaceRoute();
+
+/// A new route table, in matching order: the home route, then the space
+/// route.
 [[nodiscard]] routing::RouteList $appRoutes();
 
 }  // namespace parvola
