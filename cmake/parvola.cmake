@@ -3,7 +3,9 @@
 if(PARVOLA_FUZZ)
   # Every library is instrumented for coverage; only fuzz targets link the
   # fuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+  # clang 14 cannot emit the function-type check in coroutine frames
+  # ("cannot represent a difference across sections"); that one check is off.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(PARVOLA_SANITIZE)
