@@ -58,6 +58,10 @@ class GuestSessionBloc : private detail::GuestSessionBlocFields,
   /// presentation stream and waits, then closes the controller and waits.
   async::Future<> close() override;
 
+  /// The service this controller listens to, for looking at (it stays the
+  /// controller's alone).
+  [[nodiscard]] const SpaceWebSocketService& service() const noexcept { return *_service; }
+
   /// One-shot notices for the page; ends when the controller closes.
   [[nodiscard]] async::Stream<std::shared_ptr<const GuestSessionPresentation>> presentation_events() const {
     return _presentationEvents.stream();
