@@ -49,9 +49,11 @@ namespace parvola::control {
 /// Hold a controller by std::shared_ptr. An asynchronous handler that is
 /// waiting keeps the controller, its event and its emitter alive until it
 /// finishes, so it never resumes into a destroyed object; the owner may drop
-/// the controller at any time, also while close() runs. (Without shared
-/// ownership there is nothing to keep alive, and the owner must outlive every
-/// waiting handler.) UI thread only.
+/// the controller at any time, also while close() runs. An override of
+/// close() that touches its object after waiting holds
+/// `weak_from_this().lock()` for as long. (Without shared ownership there is
+/// nothing to keep alive, and the owner must outlive every waiting handler.)
+/// UI thread only.
 ///
 /// `Event` and `State` are abstract value families (values::Value).
 template <typename Event, typename State>
