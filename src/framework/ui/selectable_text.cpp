@@ -23,8 +23,7 @@ void apply_selection_colors(QLabel& label, const theme::Theme& theme) {
 
 QWidget* SelectableText::create_widget(BuildContext& context) const {
   auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  detail::init_text_label(*label);
   // Mouse and keyboard selection, the Copy / Select All context menu, and
   // focus by click or Tab so the keyboard can reach the text.
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -8,8 +8,7 @@ namespace parvola::ui {
 
 QWidget* Text::create_widget(BuildContext& context) const {
   auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);  // never read markup out of data
-  label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  detail::init_text_label(*label);
   label->setText(text_);
   detail::apply_text_style(*label, text_style_of(context));
   return label;

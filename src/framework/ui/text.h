@@ -8,7 +8,8 @@ namespace parvola::ui {
 
 /// Plain text (a QLabel, plain text format, start aligned), in the text
 /// style in effect: the theme's body text unless an ancestor sets another.
-/// Line feeds break lines.
+/// Line feeds break lines; nothing else does. A text never forces its width
+/// on the window: what does not fit is clipped.
 class Text final : public RenderComponent {
  public:
   explicit Text(QString text, QString key = {}) : RenderComponent(std::move(key)), text_(std::move(text)) {}

@@ -268,5 +268,32 @@ TEST(ProgressIndicatorLife, RunsOnlyWhileShownAndIsSeenAsBusy) {
   EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
 }
 
+TEST(Material, LongTextNeverForcesItsWidthOnTheWindow) {
+  const QString unbroken(3000, QChar('x'));
+  QStringList words;
+  for (int i = 0; i < 300; ++i) words << "word";
+  const QString sentence = words.join(' ');
+  testing::UiTester tester(themed(page_frame({.top_bar = top_bar(unbroken),
+                                              .body = center(column({selectable_text(unbroken), text(sentence)}))})),
+                           QSize(640, 480));
+  tester.pump();
+  EXPECT_LT(tester.window()->minimumSizeHint().width(), 640);
+  EXPECT_EQ(tester.window()->width(), 640);
+  QLabel* clipped = tester.find_text(sentence);
+  ASSERT_NE(clipped, nullptr);
+  EXPECT_LE(clipped->width(), 640);
+  QLabel* title = tester.find_text(unbroken);
+  EXPECT_EQ(title->parentWidget()->height(), static_cast<int>(app_theme().top_bar.height));
+  // Clipped on screen, whole for the keyboard: Select All takes all of it.
+  QLabel* selectable = nullptr;
+  for (auto* label : tester.widgets<QLabel>()) {
+    if (label->text() == unbroken && label->textInteractionFlags() & Qt::TextSelectableByKeyboard) selectable = label;
+  }
+  ASSERT_NE(selectable, nullptr);
+  selectable->setFocus();
+  QTest::keyClick(selectable, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(selectable->selectedText(), unbroken);
+}
+
 }  // namespace
 }  // namespace parvola::ui

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 #include <cmath>
 
 #include "framework/ui/center.h"
@@ -59,6 +60,7 @@ TEST(Scale, SizesAreLogicalAtEveryScale) {
 
   // A picture a person can look at, one per scale, with the arc grown.
   spinner->seek(600);
+  QTest::mouseMove(tester.window(), QPoint(1, tester.window()->height() - 1));  // no hover left from other tests
   const QString path = QStringLiteral(PARVOLA_UI_SAMPLE_DIR "/ui-sample@%1x.png").arg(scale);
   EXPECT_TRUE(tester.save_png(path)) << path.toStdString();
 }

@@ -9,6 +9,15 @@
 
 namespace parvola::ui::detail {
 
+// Sets up a label for plain text: never read markup out of data, start
+// aligned, and never let a long text force its width on the window (what
+// does not fit is clipped; selection and copy still take all of it).
+inline void init_text_label(QLabel& label) {
+  label.setTextFormat(Qt::PlainText);
+  label.setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  label.setMinimumWidth(1);
+}
+
 // Gives a label the font and colour of a text style; touches only what
 // differs, so an unchanged style costs two comparisons.
 inline void apply_text_style(QLabel& label, const ResolvedTextStyle& resolved) {
