@@ -22,7 +22,8 @@ function(parvola_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
       # Generated route accessors and companions begin with '$'.
-      target_compile_options(${target} PRIVATE -Wno-dollar-in-identifier-extension)
+      # typeid(*ptr) on a smart pointer is how a concrete kind is told apart.
+      target_compile_options(${target} PRIVATE -Wno-dollar-in-identifier-extension -Wno-potentially-evaluated-expression)
     endif()
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
