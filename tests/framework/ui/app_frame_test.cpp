@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QGraphicsEffect>
 #include <QLabel>
@@ -162,7 +163,8 @@ TEST_F(AppFrameFixture, ANewPageReplacesTheStackFadesInAndTakesTheFocus) {
   tester.finish_transitions();
   testing::pump();
   EXPECT_FALSE(stack->transition_running());
-  EXPECT_EQ(top_page(tester)->graphicsEffect(), nullptr);  // painting directly again
+  EXPECT_EQ(top_page(tester)->graphicsEffect(), nullptr);             // painting directly again
+  EXPECT_TRUE(stack->findChildren<QAbstractAnimation*>().isEmpty());  // nothing left ticking
 
   // A whole new list: every page of the old one goes.
   log.clear();
@@ -266,6 +268,18 @@ TEST_F(AppFrameFixture, RunAppShowsTheRootInALaterTaskAndTheBackKeyReachesTheRou
   run_app(text("done"));
   testing::pump();
   EXPECT_EQ(log, (Log{"init home", "dispose home"}));
+}
+
+TEST_F(AppFrameFixture, AZeroTransitionShowsANewPageAtOnce) {
+  routing->current = {page("/", "home")};
+  testing::UiTester tester(
+      app_frame({.routing = routing, .title = "t", .theme = light_theme(), .page_transition = {}}));
+  tester.pump();
+  routing->go({page("/x", "x")});
+  testing::pump();
+  EXPECT_FALSE(tester.widgets<PageStackWidget>().front()->transition_running());
+  EXPECT_EQ(top_page(tester)->graphicsEffect(), nullptr);
+  EXPECT_EQ(tester.shown_texts(), (QStringList{"x", "body"}));
 }
 
 }  // namespace
