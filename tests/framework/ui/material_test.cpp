@@ -295,5 +295,19 @@ TEST(Material, LongTextNeverForcesItsWidthOnTheWindow) {
   EXPECT_EQ(selectable->selectedText(), unbroken);
 }
 
+TEST(Material, ANewThemeRestylesTheWidgetsInPlace) {
+  const auto dark = theme::Theme::from_seed(0xFF673AB7, theme::Brightness::dark);
+  const ComponentPtr page = page_frame({.top_bar = top_bar("Title"), .body = center(text("Body"))});
+  testing::UiTester tester(theme_scope(app_theme(), page));
+  tester.pump();
+  QPointer<QLabel> body = tester.find_text("Body");
+  tester.set_root(theme_scope(dark, page));  // the identical page below a new theme
+  tester.pump();
+  ASSERT_EQ(tester.find_text("Body"), body.data());
+  EXPECT_EQ(body->palette().color(QPalette::WindowText), dark.on_page);
+  EXPECT_EQ(tester.find_text("Title")->palette().color(QPalette::WindowText), dark.top_bar.title_color);
+  EXPECT_EQ(tester.find_text("Title")->parentWidget()->palette().color(QPalette::Window), dark.top_bar.background);
+}
+
 }  // namespace
 }  // namespace parvola::ui
