@@ -116,6 +116,7 @@ void Element::update_child(std::unique_ptr<Element>& child, const ComponentPtr& 
     fresh->mount(this, slot, component, scheduler_);
   } catch (...) {
     fresh->unmount();  // what was mounted before the failure goes again
+    child_widget_changed(slot, nullptr);
     throw;
   }
   child = std::move(fresh);

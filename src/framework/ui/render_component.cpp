@@ -48,6 +48,7 @@ class RenderElement final : public Element {
       if (child) unmount_child(*child, true);
     }
     children_.clear();
+    slot_widgets_.clear();
   }
 
   void destroy_widget(bool widgets_go_with_ancestor) override {
@@ -56,10 +57,12 @@ class RenderElement final : public Element {
   }
 
   void child_widget_changed(std::size_t slot, QWidget* child) override {
+    if (slot_widgets_.size() <= slot) slot_widgets_.resize(slot + 1, nullptr);
+    slot_widgets_[slot] = child;
     if (!child || !widget_) return;  // a removed widget has left the layout with its deletion
     int index = 0;
-    for (std::size_t i = 0; i < slot && i < children_.size(); ++i) {
-      if (children_[i] && children_[i]->widget()) ++index;
+    for (std::size_t i = 0; i < slot; ++i) {
+      if (slot_widgets_[i]) ++index;
     }
     render().attach_child(*widget_, slot, index, *child);
     // Show it now rather than in a queued call, so the next paint has it.
@@ -76,10 +79,12 @@ class RenderElement final : public Element {
       update_child(children_[i], i < wanted.size() ? wanted[i] : nullptr, i);
     }
     children_.resize(wanted.size());
+    if (slot_widgets_.size() > wanted.size()) slot_widgets_.resize(wanted.size());
   }
 
   QWidget* widget_ = nullptr;
   std::vector<std::unique_ptr<Element>> children_;
+  std::vector<QWidget*> slot_widgets_;  // the widget each slot shows, kept by child_widget_changed
 };
 
 }  // namespace
