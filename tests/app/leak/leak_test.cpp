@@ -1,0 +1,222 @@
+// Leaks and growth over long use: the space page opened and closed many
+// times through the router, and many events through one guest session
+// controller. Resident memory after a warm-up and at the end may differ by
+// at most kGrowthLimitKb; LeakSanitizer (the sanitizer build) reports
+// anything left unreachable at exit.
+//
+// The counts are small here so that the suite stays fast; scripts/leak.sh
+// sets PARVOLA_LEAK_CYCLES and PARVOLA_LEAK_EVENTS for the long run.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QLatin1String>
+#include <QString>
+#include <QUuid>
+#include <QtGlobal>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "app/data/services/space_websocket_service_impl.h"
+#include "app/parvola_app.h"
+#include "app/routing/routes.g.h"
+#include "app/ui/space/application/guest_session_bloc.h"
+#include "framework/async/broadcast_channel.h"
+#include "framework/host/host.h"
+#include "framework/routing/router.h"
+#include "framework/ui/app_frame.h"
+#include "framework/ui/progress_indicator_widget.h"
+#include "framework/ui/provider.h"
+#include "testing/pump.h"
+#include "testing/ui_tester.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PARVOLA_LEAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARVOLA_LEAK_ASAN 1
+#endif
+#endif
+
+namespace parvola {
+namespace {
+
+using ProviderElement = ui::detail::ProviderElement<GuestSessionBloc>;
+
+constexpr long kGrowthLimitKb = 1024;
+
+// VmRSS of this process in kB, or -1 when it cannot be read.
+long resident_kb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
+  }
+  return -1;
+}
+
+int count_from_environment(const char* name, int fallback) {
+  bool ok = false;
+  const int value = qEnvironmentVariableIntValue(name, &ok);
+  return ok && value > 0 ? value : fallback;
+}
+
+// Whether resident memory says anything about growth here. AddressSanitizer
+// holds freed blocks in its quarantine (256 MiB unless told otherwise), so
+// resident memory only means something with the quarantine off.
+bool resident_memory_is_meaningful() {
+#ifdef PARVOLA_LEAK_ASAN
+  return qEnvironmentVariable("ASAN_OPTIONS").contains(QStringLiteral("quarantine_size_mb=0"));
+#else
+  return true;
+#endif
+}
+
+void check_growth(const char* what, long before_kb, long after_kb) {
+  std::printf("[ leak     ] %s: VmRSS %ld kB after the warm-up, %ld kB at the end (growth %ld kB)\n", what, before_kb,
+              after_kb, after_kb - before_kb);
+  std::fflush(stdout);
+  ::testing::Test::RecordProperty("rss_before_kb", static_cast<int>(before_kb));
+  ::testing::Test::RecordProperty("rss_after_kb", static_cast<int>(after_kb));
+  if (before_kb < 0 || after_kb < 0) GTEST_SKIP() << "no VmRSS on this system";
+  if (!resident_memory_is_meaningful()) {
+    std::printf("[ leak     ] growth not judged: AddressSanitizer's quarantine is on\n");
+    return;
+  }
+  EXPECT_LE(after_kb - before_kb, kGrowthLimitKb) << what;
+}
+
+// Drops the offscreen platform's warning that it cannot pass size hints on
+// (once per page shown: thousands of lines in a long run) and lets every
+// other message through, while it lives.
+class QuietSizeHints {
+ public:
+  QuietSizeHints() { previous_ = qInstallMessageHandler(&QuietSizeHints::handle); }
+  ~QuietSizeHints() { qInstallMessageHandler(previous_); }
+  QuietSizeHints(const QuietSizeHints&) = delete;
+  QuietSizeHints& operator=(const QuietSizeHints&) = delete;
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.contains(QLatin1String("does not support propagateSizeHints"))) return;
+    if (previous_ != nullptr) {
+      previous_(type, context, message);
+    } else {
+      qt_message_output(type, context, message);
+    }
+  }
+  static inline QtMessageHandler previous_ = nullptr;
+};
+
+// A host that pushes locations and keeps no record of what it is told (the
+// test host remembers every location, which would grow with the cycles).
+class QuietHost final : public host::Host {
+ public:
+  [[nodiscard]] QString initial_route() const override { return QStringLiteral("/"); }
+  [[nodiscard]] async::Stream<QString> pushed_routes() const override { return pushed_.stream(); }
+  void report_location(const QString& location) override { last_ = location; }
+  void set_title(const QString&) override {}
+  void push(const QString& location) { pushed_.add(location); }
+  [[nodiscard]] const QString& last() const { return last_; }
+
+ private:
+  async::BroadcastChannel<QString> pushed_;
+  QString last_;
+};
+
+TEST(Leak, OpeningAndClosingTheSpacePageLeavesNothingBehind) {
+  const int cycles = count_from_environment("PARVOLA_LEAK_CYCLES", 500);
+  const int warm_up = std::max(1, cycles / 10);
+  testing::UncaughtErrors errors;
+  const QuietSizeHints quiet;
+  auto host = std::make_shared<QuietHost>();
+  testing::UiTester tester(ui::app_frame(parvola_frame_settings(routing::Router::create($appRoutes(), host))));
+  tester.pump();
+
+  long before_kb = 0;
+  qsizetype objects_before = 0;
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    if (cycle == warm_up) {
+      before_kb = resident_kb();
+      objects_before = tester.window()->findChildren<QObject*>().size();
+    }
+    const QString location = QStringLiteral("/space/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    host->push(location);
+    tester.pump();
+    ASSERT_EQ(host->last(), location) << "cycle " << cycle;
+    const auto providers = tester.elements_of<ui::Provider<GuestSessionBloc>>();
+    ASSERT_EQ(providers.size(), 1u) << "cycle " << cycle;
+    const std::weak_ptr<GuestSessionBloc> bloc = static_cast<const ProviderElement&>(*providers[0]).current();
+    ASSERT_FALSE(bloc.expired()) << "cycle " << cycle;
+    ASSERT_EQ(ui::ProgressIndicatorWidget::running_count(), 1) << "cycle " << cycle;
+
+    host->push(QStringLiteral("/"));
+    tester.pump();
+    ASSERT_EQ(host->last(), "/") << "cycle " << cycle;
+    // The page's controller, its service and channel went with the page.
+    ASSERT_TRUE(bloc.expired()) << "cycle " << cycle;
+    ASSERT_EQ(ui::ProgressIndicatorWidget::running_count(), 0) << "cycle " << cycle;
+  }
+  const long after_kb = resident_kb();
+  EXPECT_EQ(tester.window()->findChildren<QObject*>().size(), objects_before);
+  EXPECT_TRUE(errors.messages().empty());
+  std::printf("[ leak     ] %d visits of the space page\n", cycles);
+  check_growth("space page visits", before_kb, after_kb);
+}
+
+TEST(Leak, ManyEventsThroughOneGuestSessionController) {
+  const int events = count_from_environment("PARVOLA_LEAK_EVENTS", 20000);
+  const int warm_up = std::max(1, events / 10);
+  constexpr int kBatch = 1000;  // events added before the loop runs them
+  testing::UncaughtErrors errors;
+  auto service = std::make_shared<SpaceWebSocketServiceImpl>(SpaceWebSocketServiceImpl::Channel{});
+  auto bloc = std::make_shared<GuestSessionBloc>(service);
+  long published = 0;
+  std::shared_ptr<const GuestSessionState> last;
+  auto listener = bloc->stream().listen([&](const std::shared_ptr<const GuestSessionState>& state) {
+    ++published;
+    last = state;
+  });
+
+  // Each round of eight: five names, a join, a name that a joining session
+  // ignores, and a retry. Seven of the eight publish a state.
+  long expected = 0;
+  long before_kb = 0;
+  int sent = 0;
+  while (sent < events) {
+    if (sent >= warm_up && before_kb == 0) before_kb = resident_kb();
+    for (int i = 0; i < kBatch && sent < events; ++i, ++sent) {
+      switch (sent % 8) {
+        case 5:
+          bloc->add(std::make_shared<const JoinRequested>());
+          break;
+        case 7:
+          bloc->add(std::make_shared<const RetryRequested>());
+          break;
+        default:
+          bloc->add(std::make_shared<const NameEntered>(QStringLiteral("guest %1").arg(sent)));
+          break;
+      }
+      if (sent % 8 != 6) ++expected;
+    }
+    testing::pump();
+    ASSERT_EQ(published, expected) << "after " << sent << " events";
+  }
+  const long after_kb = resident_kb();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last, bloc->state());
+
+  auto closed = bloc->close();
+  testing::pump();
+  EXPECT_TRUE(closed.is_completed());
+  EXPECT_FALSE(closed.has_error());
+  EXPECT_TRUE(bloc->is_closed());
+  EXPECT_EQ(service->channel().listener_count(), 0u);
+  EXPECT_TRUE(errors.messages().empty());
+  std::printf("[ leak     ] %d events, %ld states published\n", events, published);
+  check_growth("controller events", before_kb, after_kb);
+}
+
+}  // namespace
+}  // namespace parvola
