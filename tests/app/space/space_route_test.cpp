@@ -251,6 +251,34 @@ TEST(SpacePage, RemovalStartsTheCloseAndDoesNotWaitForIt) {
   EXPECT_TRUE(errors.messages().empty());
 }
 
+TEST(SpacePage, TheSpinnerTicksOnlyWhileItCanBeSeen) {
+  Visit visit;
+  visit.tester.pump();
+  QPointer<ProgressIndicatorWidget> spinner = visit.tester.widgets<ProgressIndicatorWidget>().front();
+  ASSERT_TRUE(spinner->running());
+  const qint64 shown = spinner->animation_time();
+
+  visit.tester.window()->setWindowState(Qt::WindowMinimized);
+  visit.tester.pump();
+  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+  visit.tester.window()->setWindowState(Qt::WindowNoState);
+  visit.tester.pump();
+  EXPECT_TRUE(spinner->running());
+  visit.tester.window()->hide();
+  visit.tester.pump();
+  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+  visit.tester.window()->show();
+  visit.tester.pump();
+  ASSERT_FALSE(spinner.isNull());
+  EXPECT_TRUE(spinner->running());
+  EXPECT_GE(spinner->animation_time(), shown);  // the same motion goes on
+
+  // Replaced by another page: no spinner, no timer.
+  visit.go("/");
+  EXPECT_TRUE(spinner.isNull());
+  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+}
+
 // A picture of the space page, for people to look at: written to the folder
 // named by PARVOLA_SCREENSHOTS when it is set.
 TEST(SpacePage, Screenshot) {
