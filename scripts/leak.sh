@@ -7,8 +7,10 @@
 #     means something;
 #   - built as Release, with the system allocator, for the resident memory
 #     the application really uses.
-# Each run prints VmRSS after the warm-up (the first tenth) and at the end,
-# and fails if it grew by more than 1 MiB.
+# Each run prints VmRSS and the live heap after the warm-up (the first tenth)
+# and at the end, and fails if either grew by more than 1 MiB (under ASan the
+# live heap alone is judged: resident memory there also holds the
+# sanitizer's own records, which grow with every allocation stack it sees).
 #
 #   scripts/leak.sh                 full counts
 #   LEAK_CYCLES=1000 LEAK_EVENTS=100000 scripts/leak.sh

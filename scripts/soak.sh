@@ -101,12 +101,14 @@ sampler_pid=$!
 
 sleep 2
 rss_start=$(rss_kb)
+cpu_push_start=$(cpu_ticks)
 echo "== pushing $links space links, each followed by a welcome link (deadline ${push_deadline}s); VmRSS at start ${rss_start} kB"
 push_ok=1
 python3 tests/soak/push_links.py "$sock" --count "$links" --home --interval "$push_interval" \
   --deadline "$push_deadline" | tee "$out/push.txt" || push_ok=0
 alive || { echo "soak: FAIL: the application died while links were pushed" >&2; exit 1; }
 rss_after_push=$(rss_kb)
+cpu_push_end=$(cpu_ticks)
 
 # One space page with its spinner for the rest of the run.
 python3 tests/soak/push_links.py "$sock" --link "parvola://space/$(cat /proc/sys/kernel/random/uuid)" >/dev/null ||
@@ -149,6 +151,7 @@ differ space-1 space-2 || { echo "soak: the spinner does not move" >&2; responsi
 alive || { echo "soak: FAIL: the application died at the end" >&2; exit 1; }
 rss_end=$(rss_kb)
 
+cpu_push=$(awk -v a="$cpu_push_start" -v b="$cpu_push_end" -v c="$clk" 'BEGIN {printf "%.1f", (b - a) / c}')
 cpu_seconds=$(awk -v a="$cpu_spin_start" -v b="$cpu_spin_end" -v c="$clk" 'BEGIN {printf "%.1f", (b - a) / c}')
 cpu_percent=$(awk -v s="$cpu_seconds" -v d="$spin_seconds" 'BEGIN {printf "%.1f", (d > 0) ? 100 * s / d : 0}')
 growth=$((rss_spin_end - rss_spin_start))
@@ -157,8 +160,10 @@ echo "== soak figures (output in $out)"
 echo "links:          $(cat "$out/push.txt")"
 echo "VmRSS kB:       start $rss_start, after pushing $rss_after_push"
 echo "spinner phase:  ${spin_seconds}s, VmRSS kB start $rss_spin_start, middle $rss_spin_middle, end $rss_spin_end (growth $growth)"
+echo "CPU, pushing:   ${cpu_push}s"
 echo "CPU, spinner:   ${cpu_seconds}s (${cpu_percent}% of one core)"
 echo "VmRSS at end:   $rss_end kB"
+echo "app output:     $(wc -l <"$out/app.log") lines ($out/app.log)"
 echo "responsive:     $([[ $responsive == 1 ]] && echo yes || echo NO) (screenshots $out/welcome.png, $out/space-*.png; last space $final_uuid)"
 
 status=0

@@ -1,8 +1,8 @@
 // Leaks and growth over long use: the space page opened and closed many
 // times through the router, and many events through one guest session
-// controller. Resident memory after a warm-up and at the end may differ by
-// at most kGrowthLimitKb; LeakSanitizer (the sanitizer build) reports
-// anything left unreachable at exit.
+// controller. Resident memory and the live heap after a warm-up and at the
+// end may differ by at most kGrowthLimitKb; LeakSanitizer (the sanitizer
+// build) reports anything left unreachable at exit.
 //
 // The counts are small here so that the suite stays fast; scripts/leak.sh
 // sets PARVOLA_LEAK_CYCLES and PARVOLA_LEAK_EVENTS for the long run.
@@ -39,6 +39,13 @@
 #endif
 #endif
 
+#ifdef PARVOLA_LEAK_ASAN
+#include <cstddef>
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace parvola {
 namespace {
 
@@ -62,29 +69,40 @@ int count_from_environment(const char* name, int fallback) {
   return ok && value > 0 ? value : fallback;
 }
 
-// Whether resident memory says anything about growth here. AddressSanitizer
-// holds freed blocks in its quarantine (256 MiB unless told otherwise), so
-// resident memory only means something with the quarantine off.
-bool resident_memory_is_meaningful() {
+// Bytes in live heap blocks, in kB: what the program holds, apart from the
+// allocator's own bookkeeping and free lists.
+long heap_kb() {
 #ifdef PARVOLA_LEAK_ASAN
-  return qEnvironmentVariable("ASAN_OPTIONS").contains(QStringLiteral("quarantine_size_mb=0"));
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
 #else
-  return true;
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 #endif
 }
 
-void check_growth(const char* what, long before_kb, long after_kb) {
-  std::printf("[ leak     ] %s: VmRSS %ld kB after the warm-up, %ld kB at the end (growth %ld kB)\n", what, before_kb,
-              after_kb, after_kb - before_kb);
+struct Memory {
+  long resident_kb = -1;
+  long heap_kb = -1;
+  static Memory now() { return {parvola::resident_kb(), parvola::heap_kb()}; }
+};
+
+// Neither the live heap nor resident memory may grow by more than
+// kGrowthLimitKb from `before` to `after`. Under AddressSanitizer resident
+// memory also holds the sanitizer's own records (allocation stacks, shadow
+// memory, the quarantine), which grow with use; there the live heap alone is
+// judged and resident memory is shown.
+void check_growth(const char* what, Memory before, Memory after) {
+  std::printf(
+      "[ leak     ] %s: VmRSS %ld kB after the warm-up, %ld kB at the end (growth %ld kB); "
+      "live heap %ld kB, %ld kB (growth %ld kB)\n",
+      what, before.resident_kb, after.resident_kb, after.resident_kb - before.resident_kb, before.heap_kb,
+      after.heap_kb, after.heap_kb - before.heap_kb);
   std::fflush(stdout);
-  ::testing::Test::RecordProperty("rss_before_kb", static_cast<int>(before_kb));
-  ::testing::Test::RecordProperty("rss_after_kb", static_cast<int>(after_kb));
-  if (before_kb < 0 || after_kb < 0) GTEST_SKIP() << "no VmRSS on this system";
-  if (!resident_memory_is_meaningful()) {
-    std::printf("[ leak     ] growth not judged: AddressSanitizer's quarantine is on\n");
-    return;
-  }
-  EXPECT_LE(after_kb - before_kb, kGrowthLimitKb) << what;
+  EXPECT_LE(after.heap_kb - before.heap_kb, kGrowthLimitKb) << what;
+  if (before.resident_kb < 0 || after.resident_kb < 0) return;  // no /proc here
+#ifndef PARVOLA_LEAK_ASAN
+  EXPECT_LE(after.resident_kb - before.resident_kb, kGrowthLimitKb) << what;
+#endif
 }
 
 // Drops the offscreen platform's warning that it cannot pass size hints on
@@ -134,11 +152,11 @@ TEST(Leak, OpeningAndClosingTheSpacePageLeavesNothingBehind) {
   testing::UiTester tester(ui::app_frame(parvola_frame_settings(routing::Router::create($appRoutes(), host))));
   tester.pump();
 
-  long before_kb = 0;
+  Memory before;
   qsizetype objects_before = 0;
   for (int cycle = 0; cycle < cycles; ++cycle) {
     if (cycle == warm_up) {
-      before_kb = resident_kb();
+      before = Memory::now();
       objects_before = tester.window()->findChildren<QObject*>().size();
     }
     const QString location = QStringLiteral("/space/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -158,11 +176,11 @@ TEST(Leak, OpeningAndClosingTheSpacePageLeavesNothingBehind) {
     ASSERT_TRUE(bloc.expired()) << "cycle " << cycle;
     ASSERT_EQ(ui::ProgressIndicatorWidget::running_count(), 0) << "cycle " << cycle;
   }
-  const long after_kb = resident_kb();
+  const Memory after = Memory::now();
   EXPECT_EQ(tester.window()->findChildren<QObject*>().size(), objects_before);
   EXPECT_TRUE(errors.messages().empty());
   std::printf("[ leak     ] %d visits of the space page\n", cycles);
-  check_growth("space page visits", before_kb, after_kb);
+  check_growth("space page visits", before, after);
 }
 
 TEST(Leak, ManyEventsThroughOneGuestSessionController) {
@@ -182,10 +200,14 @@ TEST(Leak, ManyEventsThroughOneGuestSessionController) {
   // Each round of eight: five names, a join, a name that a joining session
   // ignores, and a retry. Seven of the eight publish a state.
   long expected = 0;
-  long before_kb = 0;
+  Memory before;
+  bool warmed_up = false;
   int sent = 0;
   while (sent < events) {
-    if (sent >= warm_up && before_kb == 0) before_kb = resident_kb();
+    if (sent >= warm_up && !warmed_up) {
+      before = Memory::now();
+      warmed_up = true;
+    }
     for (int i = 0; i < kBatch && sent < events; ++i, ++sent) {
       switch (sent % 8) {
         case 5:
@@ -203,7 +225,7 @@ TEST(Leak, ManyEventsThroughOneGuestSessionController) {
     testing::pump();
     ASSERT_EQ(published, expected) << "after " << sent << " events";
   }
-  const long after_kb = resident_kb();
+  const Memory after = Memory::now();
   ASSERT_TRUE(last);
   EXPECT_EQ(last, bloc->state());
 
@@ -215,7 +237,7 @@ TEST(Leak, ManyEventsThroughOneGuestSessionController) {
   EXPECT_EQ(service->channel().listener_count(), 0u);
   EXPECT_TRUE(errors.messages().empty());
   std::printf("[ leak     ] %d events, %ld states published\n", events, published);
-  check_growth("controller events", before_kb, after_kb);
+  check_growth("controller events", before, after);
 }
 
 }  // namespace
