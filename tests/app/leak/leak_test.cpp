@@ -17,12 +17,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <set>
+#include <stdexcept>
 
 #include "app/data/services/space_websocket_service_impl.h"
 #include "app/parvola_app.h"
 #include "app/routing/routes.g.h"
 #include "app/ui/space/application/guest_session_bloc.h"
 #include "framework/async/broadcast_channel.h"
+#include "framework/async/uncaught_errors.h"
 #include "framework/host/host.h"
 #include "framework/routing/router.h"
 #include "framework/ui/app_frame.h"
@@ -238,6 +241,50 @@ TEST(Leak, ManyEventsThroughOneGuestSessionController) {
   EXPECT_TRUE(errors.messages().empty());
   std::printf("[ leak     ] %d events, %ld states published\n", events, published);
   check_growth("controller events", before, after);
+}
+
+// The failure path: errors on the service's message stream go to the report
+// of uncaught errors (the controller's subscription has no error callback)
+// and leave the subscription in place; messages from the service become
+// events that a not-joined session ignores. Neither may leave anything
+// behind.
+TEST(Leak, ServiceErrorsAndMessagesLeaveNothingBehind) {
+  const int rounds = std::max(1, count_from_environment("PARVOLA_LEAK_EVENTS", 20000) / 2);
+  const int warm_up = std::max(1, rounds / 10);
+  constexpr int kBatch = 500;
+  long reported = 0;
+  const auto previous = async::set_uncaught_error_handler([&reported](std::exception_ptr) { ++reported; });
+  auto service = std::make_shared<SpaceWebSocketServiceImpl>(SpaceWebSocketServiceImpl::Channel{});
+  auto bloc = std::make_shared<GuestSessionBloc>(service);
+  long published = 0;
+  auto listener = bloc->stream().listen([&published](const std::shared_ptr<const GuestSessionState>&) { ++published; });
+
+  Memory before;
+  bool warmed_up = false;
+  int sent = 0;
+  while (sent < rounds) {
+    if (sent >= warm_up && !warmed_up) {
+      before = Memory::now();
+      warmed_up = true;
+    }
+    for (int i = 0; i < kBatch && sent < rounds; ++i, ++sent) {
+      service->channel().add(std::make_shared<const SpacePresenceMessage>(std::set<QString>{QString::number(sent)}));
+      service->channel().add_error(std::make_exception_ptr(std::runtime_error("connection lost")));
+    }
+    testing::pump();
+    ASSERT_EQ(reported, sent);
+  }
+  const Memory after = Memory::now();
+  EXPECT_EQ(published, 0);
+  EXPECT_EQ(bloc->state(), GuestSessionNotJoined::empty());
+  EXPECT_EQ(service->channel().listener_count(), 1u);  // still listening
+
+  auto closed = bloc->close();
+  testing::pump();
+  EXPECT_TRUE(closed.is_completed());
+  async::set_uncaught_error_handler(previous);
+  std::printf("[ leak     ] %d service messages and %d errors\n", rounds, rounds);
+  check_growth("service messages and errors", before, after);
 }
 
 }  // namespace
