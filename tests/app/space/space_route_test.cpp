@@ -54,10 +54,13 @@ TEST(SpaceRoute, FromStateTakesTheDecodedUuidAndRequiresIt) {
     ASSERT_EQ(resolution.entry(), routes[1]) << uuid.toStdString();
     const auto route = $SpaceRoute::_fromState(*resolution.state());
     EXPECT_EQ(route->uuid(), uuid);
-    // The router asks one state once and reuses the value.
-    const auto* kept = dynamic_cast<const SpaceRoute*>(routes[1]->route(*resolution.state()).get());
+    // The router asks one state once and reuses the value; the value lives
+    // as long as that state, so the state is held here.
+    const auto state = resolution.state();
+    const auto kept = std::dynamic_pointer_cast<const SpaceRoute>(routes[1]->route(*state));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->uuid(), uuid);
+    EXPECT_EQ(routes[1]->route(*state), kept);
   }
   // A state without the parameter yields no route.
   const routing::Resolution home = routing::resolve(routes, u"/");
