@@ -38,6 +38,6 @@ for name in "${targets[@]}"; do
   "$bin" "$work" "fuzz/corpus/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$out"/artifacts/"$name"- -print_final_stats=1 2>"$out"/"$name".log \
     || { tail -n 60 "$out"/"$name".log; echo "fuzz: $name FAILED"; exit 1; }
-  grep -E '^stat::number_of_executed_runs' "$out"/"$name".log | sed "s/^/fuzz: $name /"
+  grep -E '^stat::(number_of_executed_units|new_units_added)' "$out"/"$name".log | sed "s/^/fuzz: $name /" || true
 done
 echo "fuzz: ${#targets[@]} passed, 0 failed"
