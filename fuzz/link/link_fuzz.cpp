@@ -12,15 +12,9 @@
 #include <variant>
 
 #include "framework/host/direct_link.h"
+#include "property.h"
 
 namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
-}
 
 bool has_control_byte(QByteArrayView bytes) {
   for (char c : bytes) {

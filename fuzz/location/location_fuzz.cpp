@@ -12,17 +12,7 @@
 
 #include "app/routing/routes.g.h"
 #include "framework/routing/resolution.h"
-
-namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
-}
-
-}  // namespace
+#include "property.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const auto routes = parvola::$appRoutes();
@@ -32,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool matched = resolution.entry() != nullptr;
   check(matched != resolution.error().has_value(), "exactly one of a match or an error");
   if (!matched) {
-    check(resolution.error()->message() ==
-              QStringLiteral("no routes for location: ") + resolution.location().text(),
+    check(resolution.error()->message() == QStringLiteral("no routes for location: ") + resolution.location().text(),
           "the error names the normalised location");
     check(resolution.page_key() == resolution.location().text() + QStringLiteral("(error)"),
           "the error page's key is the location plus (error)");

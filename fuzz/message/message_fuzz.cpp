@@ -10,17 +10,11 @@
 #include <cstdlib>
 
 #include "framework/host/message_reader.h"
+#include "property.h"
 
 namespace {
 
 using parvola::host::MessageReader;
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-  }
-}
 
 }  // namespace
 
@@ -30,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QByteArrayView input(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
 
   MessageReader split;
-  for (qsizetype at = 0; at < input.size(); at += piece) split.feed(input.sliced(at, std::min(piece, input.size() - at)));
+  for (qsizetype at = 0; at < input.size(); at += piece)
+    split.feed(input.sliced(at, std::min(piece, input.size() - at)));
   MessageReader whole;
   whole.feed(input);
   check(split.status() == whole.status(), "splitting the bytes never changes the outcome");
