@@ -20,12 +20,21 @@
 #   5. checks that the application is still responsive: a link to the
 #      welcome page and then to a last space page are acknowledged, the
 #      screen changes between the two, and the spinner still moves;
-#   6. stops its own Xvfb and application (by PID, also on Ctrl-C) and prints
-#      the figures.
+#   6. closes the window as a window manager would (tests/soak/close_window.py)
+#      and waits for the application to quit by itself; stops its own Xvfb
+#      (and the application, if it is still there) by PID, also on Ctrl-C,
+#      and prints the figures.
 #
 # Passes when every link was acknowledged, the process never died, the
-# responsiveness checks hold, and VmRSS at the end of the spinner phase is at
-# most $SOAK_RSS_SLACK_KB (1024) above its value at the start of that phase.
+# responsiveness checks hold, the application quits with status 0 once its
+# window is closed, and VmRSS at the end of the spinner phase is at most
+# $SOAK_RSS_SLACK_KB (1024) above its value at the start of that phase.
+#
+# SOAK_SANITIZE=1 runs the application built with AddressSanitizer and
+# UndefinedBehaviorSanitizer instead (Debug, in build/soak-asan by default),
+# LeakSanitizer checking at its exit; resident memory is then shown, not
+# judged (the sanitizer's quarantine holds freed memory). Use smaller counts:
+#   SOAK_SANITIZE=1 SOAK_LINKS=1000 SOAK_SECONDS=60 scripts/soak.sh
 # Screenshots, the RSS log and the application's output stay in
 # $SOAK_OUT (default a fresh directory under /tmp), named in the summary.
 set -euo pipefail
@@ -37,12 +46,21 @@ push_interval=${SOAK_PUSH_INTERVAL:-0.01}
 spin_seconds=${SOAK_SECONDS:-600}
 sample=${SOAK_SAMPLE:-5}
 slack_kb=${SOAK_RSS_SLACK_KB:-1024}
-build=${SOAK_BUILD_DIR:-build/soak}
+sanitize=${SOAK_SANITIZE:-0}
+if ((sanitize)); then
+  build=${SOAK_BUILD_DIR:-build/soak-asan}
+  config=(-DCMAKE_BUILD_TYPE=Debug -DPARVOLA_SANITIZE=ON)
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
+else
+  build=${SOAK_BUILD_DIR:-build/soak}
+  config=(-DCMAKE_BUILD_TYPE=Release)
+fi
 out=${SOAK_OUT:-$(mktemp -d /tmp/parvola-soak.XXXXXX)}
 mkdir -p "$out"
 
-echo "== building parvola (Release) in $build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+echo "== building parvola (${config[*]}) in $build"
+cmake -S . -B "$build" -G Ninja "${config[@]}" >/dev/null
 cmake --build "$build" -j"${SOAK_JOBS:-2}" --target parvola
 app_binary=$build/src/app/parvola
 
@@ -151,6 +169,19 @@ differ space-1 space-2 || { echo "soak: the spinner does not move" >&2; responsi
 alive || { echo "soak: FAIL: the application died at the end" >&2; exit 1; }
 rss_end=$(rss_kb)
 
+# Closing the window quits the application, which runs its exit code.
+python3 tests/soak/close_window.py Parvola >/dev/null || echo "soak: no window titled Parvola to close" >&2
+for _ in $(seq 300); do alive || break; sleep 0.1; done
+quit="no"
+if alive; then
+  echo "soak: the application did not quit when its window was closed" >&2
+else
+  app_status=0
+  wait "$app_pid" || app_status=$?
+  app_pid=""
+  quit="status $app_status"
+fi
+
 cpu_push=$(awk -v a="$cpu_push_start" -v b="$cpu_push_end" -v c="$clk" 'BEGIN {printf "%.1f", (b - a) / c}')
 cpu_seconds=$(awk -v a="$cpu_spin_start" -v b="$cpu_spin_end" -v c="$clk" 'BEGIN {printf "%.1f", (b - a) / c}')
 cpu_percent=$(awk -v s="$cpu_seconds" -v d="$spin_seconds" 'BEGIN {printf "%.1f", (d > 0) ? 100 * s / d : 0}')
@@ -163,12 +194,14 @@ echo "spinner phase:  ${spin_seconds}s, VmRSS kB start $rss_spin_start, middle $
 echo "CPU, pushing:   ${cpu_push}s"
 echo "CPU, spinner:   ${cpu_seconds}s (${cpu_percent}% of one core)"
 echo "VmRSS at end:   $rss_end kB"
+echo "quit:           $quit (after closing the window)"
 echo "app output:     $(wc -l <"$out/app.log") lines ($out/app.log)"
 echo "responsive:     $([[ $responsive == 1 ]] && echo yes || echo NO) (screenshots $out/welcome.png, $out/space-*.png; last space $final_uuid)"
 
 status=0
 ((push_ok)) || { echo "soak: FAIL: not every link was acknowledged in time" >&2; status=1; }
 ((responsive)) || { echo "soak: FAIL: not responsive at the end" >&2; status=1; }
-((growth <= slack_kb)) || { echo "soak: FAIL: resident memory grew by $growth kB with the spinner running" >&2; status=1; }
+[[ $quit == "status 0" ]] || { echo "soak: FAIL: the application did not quit cleanly (see $out/app.log)" >&2; status=1; }
+((sanitize || growth <= slack_kb)) || { echo "soak: FAIL: resident memory grew by $growth kB with the spinner running" >&2; status=1; }
 ((status == 0)) && echo "soak: PASS"
 exit $status
