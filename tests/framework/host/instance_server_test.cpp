@@ -148,22 +148,38 @@ TEST_F(InstanceServerTest, DropsAPeerThatLeavesHalfWay) {
 
 // Slow peers hold no one up: a good launch is served while they wait, and
 // they are dropped at their timeout.
-TEST_F(InstanceServerTest, DropsSlowPeersAtTheirTimeoutWhileServingOthers) {
-  // Long enough that the good launch is surely served first, even on a busy machine.
-  auto server = serve({.peer_timeout = 2s, .max_peers = 8});
+TEST_F(InstanceServerTest, ServesOthersWhileSlowPeersWait) {
+  // A timeout no machine reaches here: the slow peers are surely still
+  // connected when the good launch is served.
+  auto server = serve({.peer_timeout = 60s, .max_peers = 8});
   Peer silent(name_);
   Peer dribbling(name_);
   dribbling.send(QByteArray("\0\0", 2));
   ASSERT_TRUE(run_until([&] { return server->peer_count() == 2; }));
 
-  expect_a_link_gets_through(*server);
+  Peer good(name_);
+  good.send(MessageReader::encode("parvola://space/after"));
+  ASSERT_TRUE(run_until([&] { return good.gone(); }));
+  EXPECT_EQ(good.answer(), QByteArray(1, InstanceServer::kAcknowledgement));
+  EXPECT_EQ(log_, (QStringList{"link /space/after", "activate"}));
   EXPECT_FALSE(silent.gone());
+  EXPECT_FALSE(dribbling.gone());
+  EXPECT_EQ(server->peer_count(), 2);
+  EXPECT_EQ(dropped_, 0);
+}
+
+TEST_F(InstanceServerTest, DropsSlowPeersAtTheirTimeout) {
+  auto server = serve({.peer_timeout = 200ms, .max_peers = 8});
+  Peer silent(name_);
+  Peer dribbling(name_);
+  dribbling.send(QByteArray("\0\0", 2));
 
   ASSERT_TRUE(run_until([&] { return silent.gone() && dribbling.gone(); }));
   EXPECT_EQ(dropped_, 2);
   EXPECT_TRUE(silent.answer().isEmpty());
   EXPECT_TRUE(dribbling.answer().isEmpty());
   EXPECT_EQ(server->peer_count(), 0);
+  expect_a_link_gets_through(*server);
 }
 
 TEST_F(InstanceServerTest, DropsPeersBeyondTheLimitAtOnce) {
