@@ -64,13 +64,14 @@ cmake -S . -B "$build" -G Ninja "${config[@]}" >/dev/null
 cmake --build "$build" -j"${SOAK_JOBS:-2}" --target parvola
 app_binary=$build/src/app/parvola
 
-xvfb_pid="" app_pid="" sampler_pid="" runtime=""
+xvfb_pid="" app_pid="" sampler_pid="" push_pid="" runtime=""
 cleanup() {
-  [[ -n $sampler_pid ]] && kill "$sampler_pid" 2>/dev/null || true
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  local pid
+  for pid in "$push_pid" "$sampler_pid" "$app_pid" "$xvfb_pid"; do
+    if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi
+  done
   wait 2>/dev/null || true
-  [[ -n $runtime ]] && rm -rf "$runtime"
+  if [[ -n $runtime ]]; then rm -rf "$runtime"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -122,8 +123,13 @@ rss_start=$(rss_kb)
 cpu_push_start=$(cpu_ticks)
 echo "== pushing $links space links, each followed by a welcome link (deadline ${push_deadline}s); VmRSS at start ${rss_start} kB"
 push_ok=1
+# In the background, so that a signal reaches the trap at once.
 python3 tests/soak/push_links.py "$sock" --count "$links" --home --interval "$push_interval" \
-  --deadline "$push_deadline" | tee "$out/push.txt" || push_ok=0
+  --deadline "$push_deadline" >"$out/push.txt" &
+push_pid=$!
+wait "$push_pid" || push_ok=0
+push_pid=""
+cat "$out/push.txt"
 alive || { echo "soak: FAIL: the application died while links were pushed" >&2; exit 1; }
 rss_after_push=$(rss_kb)
 cpu_push_end=$(cpu_ticks)
