@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(location->startsWith(QLatin1Char('/')), "a location is a path");
   check(!location->startsWith(QStringLiteral("//")), "a location has no authority");
 
-  const auto again = parvola::host::location_from_link(QByteArray("parvola:") + location->toUtf8());
+  // Escaping can make a location longer than the link it came from (one
+  // byte becomes "%XX"), so only a location that still fits is handed back.
+  const QByteArray link_again = QByteArray("parvola:") + location->toUtf8();
+  if (link_again.size() > parvola::host::kMaxLinkBytes) return 0;
+  const auto again = parvola::host::location_from_link(link_again);
   const auto* same = std::get_if<QString>(&again);
   check(same != nullptr && *same == *location, "a location handed back as a link gives itself");
   return 0;
