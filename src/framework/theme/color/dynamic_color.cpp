@@ -58,8 +58,9 @@ double tone_in_pair(const DynamicColor& self, const DynamicScheme& scheme) {
     }
   }
 
-  // Keep out of the 50–59 band.
-  if (50 <= n_tone && n_tone < 60) {
+  // Keep out of the 50–59 band: the nearer tone jumps past it in the
+  // direction of expansion and the farther one keeps its distance.
+  const auto nearer_out_of_band = [&] {
     if (expansion_dir > 0) {
       n_tone = 60;
       f_tone = std::max(f_tone, n_tone + delta * expansion_dir);
@@ -67,15 +68,12 @@ double tone_in_pair(const DynamicColor& self, const DynamicScheme& scheme) {
       n_tone = 49;
       f_tone = std::min(f_tone, n_tone + delta * expansion_dir);
     }
+  };
+  if (50 <= n_tone && n_tone < 60) {
+    nearer_out_of_band();
   } else if (50 <= f_tone && f_tone < 60) {
     if (pair.stay_together) {
-      if (expansion_dir > 0) {
-        n_tone = 60;
-        f_tone = std::max(f_tone, n_tone + delta * expansion_dir);
-      } else {
-        n_tone = 49;
-        f_tone = std::min(f_tone, n_tone + delta * expansion_dir);
-      }
+      nearer_out_of_band();
     } else {
       f_tone = expansion_dir > 0 ? 60 : 49;
     }
