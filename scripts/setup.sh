@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only when one is missing.
 # Safe to run again: with everything present it only checks and returns.
+#
+#   scripts/setup.sh [GROUP...]
+# With no group it installs what ./run and ./test need. Further groups:
+#   windows   cross-building for Windows and running it under Wine
+#   deb       building and checking the Debian package
 set -euo pipefail
 
 packages=(
@@ -11,8 +16,16 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14
   xvfb xauth x11-utils xdotool imagemagick xdg-utils
   fonts-roboto fontconfig
-
+  # the screen-reader bus and its Python client, for the accessibility test
+  at-spi2-core python3-pyatspi dbus
 )
+for group in "$@"; do
+  case $group in
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev googletest) ;;
+    deb) packages+=(dpkg-dev lintian appstream desktop-file-utils) ;;
+    *) echo "setup: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
