@@ -97,7 +97,8 @@ export XDG_RUNTIME_DIR=$runtime
 app_pid=$!
 sock=""
 for _ in $(seq 200); do
-  sock=$(compgen -G "$runtime/parvola*.sock" | head -n1 || true)
+  # The instance's address is a link to its socket.
+  sock=$(find "$runtime" -maxdepth 1 -type l -name 'parvola*.sock' | head -n1)
   [[ -n $sock ]] && break
   sleep 0.1
 done

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   // read by the host, which also makes the Qt application object.
   const host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
   host::DesktopStart start = host::start_desktop<QApplication>(argc, argv, identity);
-  if (!start.host) return 0;  // the instance already running took the link
+  if (!start.host) return start.exit_code;  // the instance already running took the launch
   start.host->set_activate_handler([] {
     const ui::RootView* view = ui::app_root_view();
     if (view != nullptr && view->window()->windowHandle() != nullptr) {

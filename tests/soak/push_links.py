@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Hands links to a running Parvola instance over its local socket, the way a
 second launch does: one connection per link, a 4-byte big-endian length, the
-link in UTF-8, then one acknowledgement byte (0x06) back.
+link in UTF-8, then one acknowledgement byte (0x06) back, which the launch
+confirms with one byte (0x04) before it hangs up.
 
     push_links.py SOCKET --count N [--home] [--interval S] [--deadline S]
     push_links.py SOCKET --link parvola://space/<uuid>
@@ -23,6 +24,7 @@ import time
 import uuid
 
 ACK = b"\x06"
+CONFIRM = b"\x04"
 
 
 def hand_over(path: str, link: bytes, timeout: float) -> bool:
@@ -33,9 +35,12 @@ def hand_over(path: str, link: bytes, timeout: float) -> bool:
             s.connect(path)
             s.sendall(struct.pack(">I", len(link)) + link)
             answer = s.recv(1)
+            if answer != ACK:
+                return False
+            s.sendall(CONFIRM)
         except OSError:
             return False
-        return answer == ACK
+        return True
 
 
 def main() -> int:

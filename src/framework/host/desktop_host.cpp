@@ -1,52 +1,180 @@
 #include "framework/host/desktop_host.h"
 
-#include <QLockFile>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileSystemWatcher>
+#include <QThread>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
+#include "framework/host/instance_claim.h"
+#include "framework/host/instance_client.h"
+
 namespace parvola::host {
 
-std::unique_ptr<DesktopHost> DesktopHost::start(const LaunchRequest& launch, const AppIdentity& identity,
-                                                const Options& options) {
-  if (!launch.refusal.isEmpty()) {
-    std::fprintf(stderr, "%s\n", launch.refusal.toLocal8Bit().constData());
-    std::fflush(stderr);
-  }
+namespace {
+
+void say(const QString& line) {
+  if (line.isEmpty()) return;
+  std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
+// The pause before asking an instance again that turned the launch away,
+// doubling each time.
+constexpr std::chrono::milliseconds kFirstPause{5};
+constexpr std::chrono::milliseconds kLongestPause{100};
+
+}  // namespace
+
+DesktopHost::Start DesktopHost::start(const LaunchRequest& launch, const AppIdentity& identity,
+                                      const Options& options) {
+  const AddressLookup lookup =
+      options.address ? AddressLookup{options.address, {}} : InstanceAddress::for_current_user(identity);
+  say(lookup.notice);
   auto host = std::make_unique<DesktopHost>(launch.route);
-
-  const std::optional<InstanceAddress> address =
-      options.address ? options.address : InstanceAddress::for_current_user(identity);
-  if (!address) return host;
-
-  // Launches racing each other take turns: the first to hold the lock either
-  // reaches a running instance or becomes it. A lock left by a crashed
-  // process is recognised as stale and taken over.
-  QLockFile lock(address->lock_path);
-  if (!lock.tryLock(static_cast<int>(options.lock_wait.count()))) return host;
-
-  if (InstanceClient::forward(address->server_name, launch.link, options.client) ==
-      InstanceClient::Outcome::delivered) {
-    return nullptr;
+  // The refusal, with what happens instead.
+  const auto starting_here = [&] {
+    if (!launch.refusal.isEmpty()) say(launch.refusal + QStringLiteral("; starting at /"));
+  };
+  const auto on_its_own = [&](const QString& why) {
+    say(identity.name + QStringLiteral(": one window per session is off: ") + why +
+        QStringLiteral("; this window runs on its own"));
+    starting_here();
+    return Start{std::move(host)};
+  };
+  if (!lookup.address) {
+    starting_here();
+    return {std::move(host)};
   }
-  // Nobody took the link: a stale address left by a crash, or a peer that
-  // did not answer. This launch becomes the instance.
-  auto server = std::make_unique<InstanceServer>(identity.scheme, options.server);
-  if (server->listen(address->server_name)) host->serve(std::move(server));
-  return host;
+  const InstanceAddress& address = *lookup.address;
+
+  const QDeadlineTimer give_up(options.give_up);
+  QString seen = InstanceClaim::published(address);
+  QDeadlineTimer patience(options.patience);
+  std::chrono::milliseconds pause = kFirstPause;
+  while (!give_up.hasExpired()) {
+    const InstanceClient::Outcome outcome = InstanceClient::forward(address.server_name, launch.link, patience);
+    if (outcome == InstanceClient::Outcome::delivered) {
+      if (!launch.refusal.isEmpty()) {
+        say(launch.refusal + QStringLiteral("; the window already open keeps its page and comes to the front"));
+      }
+      return {nullptr, 0};
+    }
+    if (outcome == InstanceClient::Outcome::refused) {
+      say(identity.name + QStringLiteral(": the window already open refused the link; it keeps its page"));
+      return {nullptr, 1};
+    }
+    // Another launch may have claimed the address meanwhile: that instance
+    // gets the link, and its own patience.
+    if (const QString now = InstanceClaim::published(address); now != seen) {
+      seen = now;
+      patience = QDeadlineTimer(options.patience);
+      pause = kFirstPause;
+      continue;
+    }
+    if (outcome == InstanceClient::Outcome::turned_away && !patience.hasExpired()) {
+      QThread::msleep(static_cast<unsigned long>(pause.count()));
+      pause = std::min(pause * 2, kLongestPause);
+      continue;
+    }
+
+    // Nothing listens, or it has not answered in time: this launch takes
+    // the address if it still leads where it did.
+    auto server = std::make_unique<InstanceServer>(identity.scheme, options.server);
+    InstanceClaim::Result claim = InstanceClaim::claim(address, seen, *server, options.lock_wait);
+    switch (claim.outcome) {
+      case InstanceClaim::Outcome::claimed:
+        host->serve(std::move(server), std::move(claim.claim), options.patience);
+        starting_here();
+        return {std::move(host)};
+      case InstanceClaim::Outcome::failed:
+        return on_its_own(claim.error);
+      case InstanceClaim::Outcome::changed:
+      case InstanceClaim::Outcome::busy:
+        seen = InstanceClaim::published(address);
+        patience = QDeadlineTimer(options.patience);
+        pause = kFirstPause;
+        continue;
+    }
+  }
+  return on_its_own(QStringLiteral("no instance took the link and none could be started in time"));
 }
 
 DesktopHost::DesktopHost(QString initial_route) : initial_route_(std::move(initial_route)) {}
 
-DesktopHost::~DesktopHost() = default;
+DesktopHost::~DesktopHost() { withdraw(); }
 
-void DesktopHost::serve(std::unique_ptr<InstanceServer> server) {
+void DesktopHost::serve(std::unique_ptr<InstanceServer> server, std::unique_ptr<InstanceClaim> claim,
+                        std::chrono::milliseconds patience) {
   server_ = std::move(server);
-  QObject::connect(server_.get(), &InstanceServer::link_received, server_.get(),
-                   [this](const QString& location) { pushed_.add(location); });
-  QObject::connect(server_.get(), &InstanceServer::activation_requested, server_.get(), [this] {
-    if (on_activate_) on_activate_();
+  claim_ = std::move(claim);
+  patience_ = patience;
+  // No acknowledgement once the address leads elsewhere: the launch tries
+  // again and reaches the new instance.
+  server_->set_gate([this] { return !superseded_ && claim_->is_current(); });
+  QObject::connect(server_.get(), &InstanceServer::handed_over, server_.get(),
+                   [this](const QByteArray& link, const QString& location) { take(link, location); });
+  QObject::connect(server_.get(), &InstanceServer::idle, server_.get(), [this] {
+    if (superseded_) stepped_aside();
   });
+  // Another launch taking the address changes the directory; a process
+  // stopped meanwhile sees the change when it wakes.
+  if (const QString directory = claim_->directory(); !directory.isEmpty()) {
+    watcher_ = std::make_unique<QFileSystemWatcher>(QStringList{directory});
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, server_.get(), [this] { check_claim(); });
+  }
+  // Closing: later launches start their own window at once.
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    QObject::connect(application, &QCoreApplication::aboutToQuit, server_.get(), [this] { withdraw(); });
+  }
+}
+
+void DesktopHost::take(const QByteArray& link, const QString& location) {
+  if (!superseded_ && claim_->is_current()) {
+    if (!location.isEmpty()) pushed_.add(location);
+    if (on_activate_) on_activate_();
+    return;
+  }
+  // The launch confirmed to this instance just as another took the address
+  // over: the link goes on to that one. This instance is going away, so the
+  // wait does not matter.
+  step_aside();
+  static_cast<void>(InstanceClient::forward(claim_->address().server_name, link, QDeadlineTimer(patience_)));
+}
+
+void DesktopHost::check_claim() {
+  if (!superseded_ && !claim_->is_current()) step_aside();
+}
+
+void DesktopHost::step_aside() {
+  if (superseded_) return;
+  superseded_ = true;
+  server_->close();
+  if (server_->peer_count() == 0) stepped_aside();
+}
+
+void DesktopHost::stepped_aside() {
+  if (gone_) return;
+  gone_ = true;
+  // A later task: this may run inside the server's signals.
+  QMetaObject::invokeMethod(
+      server_.get(),
+      [this] {
+        if (on_superseded_) {
+          on_superseded_();
+        } else {
+          QCoreApplication::quit();
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void DesktopHost::withdraw() {
+  if (server_) server_->close();
+  if (claim_) claim_->withdraw();
 }
 
 QString DesktopHost::initial_route() const { return initial_route_; }
@@ -58,6 +186,8 @@ void DesktopHost::report_location(const QString& /*location*/) {}
 void DesktopHost::set_title(const QString& /*title*/) {}
 
 void DesktopHost::set_activate_handler(std::function<void()> handler) { on_activate_ = std::move(handler); }
+
+void DesktopHost::set_superseded_handler(std::function<void()> handler) { on_superseded_ = std::move(handler); }
 
 void DesktopHost::bring_to_front(QWindow& window) {
   if (window.windowStates() & Qt::WindowMinimized) window.showNormal();

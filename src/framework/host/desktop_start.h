@@ -15,8 +15,10 @@ struct DesktopStart {
   /// The Qt application object, of the kind the entry point asked for.
   std::unique_ptr<QGuiApplication> application;
   /// The host of this new instance; null when another instance of this user
-  /// and session took the launch, and the process should exit with 0.
+  /// and session took the launch, and the process should exit with
+  /// `exit_code`.
   std::unique_ptr<DesktopHost> host;
+  int exit_code = 0;
 };
 
 namespace detail {

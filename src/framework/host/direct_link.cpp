@@ -26,6 +26,21 @@ bool has_control_character(const QString& text) {
   return false;
 }
 
+// Characters that change how the text around them reads without being seen:
+// the Unicode bidirectional controls (embeddings, overrides, isolates and
+// the marks), which can show "abc\u202Egnp.exe" as "abcexe.png", and the line
+// and paragraph separators. Nothing a link may carry, raw or escaped.
+bool has_invisible_format_character(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) ||
+        u == 0x2028 || u == 0x2029) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A host name that can stand as a path segment as it is: letters, digits and
 // the unreserved marks. QUrl has already lowercased it and turned
 // international names into their ASCII form.
@@ -47,6 +62,9 @@ LinkResult location_from_link(QByteArrayView utf8, QStringView scheme) {
   const std::optional<QString> text = decode_utf8(utf8);
   if (!text) return refuse("the link is not valid UTF-8");
   if (has_control_character(*text)) return refuse("the link contains a control character");
+  if (has_invisible_format_character(*text)) {
+    return refuse("the link contains a bidirectional control or a line separator");
+  }
   if (text->startsWith(u'-')) return refuse("the argument looks like an option, not a link");
 
   const QUrl url(*text, QUrl::StrictMode);
@@ -82,6 +100,9 @@ LinkResult location_from_link(QByteArrayView utf8, QStringView scheme) {
   const std::optional<QString> decoded_text = decode_utf8(decoded);
   if (!decoded_text) return refuse("the link escapes bytes that are not valid UTF-8");
   if (has_control_character(*decoded_text)) return refuse("the link escapes a control character");
+  if (has_invisible_format_character(*decoded_text)) {
+    return refuse("the link escapes a bidirectional control or a line separator");
+  }
   return location;
 }
 

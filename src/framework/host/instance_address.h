@@ -8,22 +8,23 @@
 
 namespace parvola::host {
 
+struct AddressLookup;
+
 /// Where the running instance of one user's desktop session listens, and the
 /// lock file that orders launches racing for it.
 ///
-/// On Linux and other Unix systems the server is a socket file in the user's
-/// runtime directory (XDG_RUNTIME_DIR), or else in a private 0700 directory
-/// /tmp/<name>-<uid>; a directory that is not the user's own, or that others
-/// may enter, is never used. On Windows it is a named pipe whose name is
-/// bound to the user's security identifier and logon session.
+/// On Unix the server name is a link, in a directory private to the user,
+/// to the socket of the instance that holds the name (see InstanceClaim);
+/// where that directory is for a session is told in unix_session.h. On
+/// Windows it is a named pipe whose name is bound to the user's security
+/// identifier and logon session.
 struct InstanceAddress {
-  QString server_name;  // for QLocalServer::listen / QLocalSocket::connectToServer
-  QString lock_path;    // for QLockFile
+  QString server_name;  ///< for QLocalSocket::connectToServer
+  QString lock_path;    ///< for QLockFile
 
   /// The address of `identity`'s instance for the current user and desktop
-  /// session, or nothing when no private place can be found (the
-  /// application then runs on its own).
-  [[nodiscard]] static std::optional<InstanceAddress> for_current_user(const AppIdentity& identity);
+  /// session.
+  [[nodiscard]] static AddressLookup for_current_user(const AppIdentity& identity);
 
   /// The address inside `directory`, which the caller keeps private, for
   /// files named after `name`.
@@ -32,6 +33,14 @@ struct InstanceAddress {
   /// A short, file-name-safe digest of what tells one desktop session from
   /// another; empty for an empty `session`.
   [[nodiscard]] static QString session_tag(const QByteArray& session);
+};
+
+/// An address, or nothing when no private place can be found (the
+/// application then runs on its own), and what to tell the user.
+struct AddressLookup {
+  std::optional<InstanceAddress> address;
+  /// One line for standard error when something is amiss; empty otherwise.
+  QString notice;
 };
 
 }  // namespace parvola::host

@@ -33,16 +33,19 @@ QString user_sid() {
 
 }  // namespace
 
-std::optional<InstanceAddress> InstanceAddress::for_current_user(const AppIdentity& identity) {
+AddressLookup InstanceAddress::for_current_user(const AppIdentity& identity) {
   const QString sid = user_sid();
-  if (sid.isEmpty()) return std::nullopt;
+  if (sid.isEmpty()) {
+    return {std::nullopt, identity.name + QStringLiteral(": one window per session is off: the user's security "
+                                                         "identifier is unknown; this window runs on its own")};
+  }
   DWORD session = 0;
   ProcessIdToSessionId(GetCurrentProcessId(), &session);
   const QString tag = session_tag((sid + QLatin1Char('/') + QString::number(session)).toUtf8());
   const QString name = identity.name + u'-' + tag;
   // %TEMP% is the user's own; the pipe itself is created for the user only.
   const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-  return InstanceAddress{name, QDir(temp).filePath(name + QStringLiteral(".lock"))};
+  return {InstanceAddress{name, QDir(temp).filePath(name + QStringLiteral(".lock"))}, {}};
 }
 
 }  // namespace parvola::host

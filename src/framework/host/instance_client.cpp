@@ -1,6 +1,5 @@
 #include "framework/host/instance_client.h"
 
-#include <QDeadlineTimer>
 #include <QLocalSocket>
 
 #include "framework/host/instance_server.h"
@@ -9,29 +8,52 @@
 
 namespace parvola::host {
 
-InstanceClient::Outcome InstanceClient::forward(const QString& server_name, QByteArrayView payload, Timeouts timeouts) {
+namespace {
+
+int remaining_ms(const QDeadlineTimer& deadline) {
+  return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+}  // namespace
+
+InstanceClient::Outcome InstanceClient::forward(const QString& server_name, QByteArrayView payload,
+                                                QDeadlineTimer deadline) {
   const QByteArray message = MessageReader::encode(payload);
-  if (message.isEmpty()) return Outcome::no_answer;  // too long to send
+  if (message.isEmpty()) return Outcome::refused;  // too long to send
 
   QLocalSocket socket;
   socket.connectToServer(server_name);
-  if (!socket.waitForConnected(static_cast<int>(timeouts.connect.count()))) return Outcome::no_instance;
-  // A link is only handed to this user's own instance, whoever else managed
-  // to listen under the name.
-  if (!peer_is_current_user(socket.socketDescriptor(), PeerRole::server)) return Outcome::no_answer;
+  if (!socket.waitForConnected(remaining_ms(deadline))) {
+    // Still connecting at the deadline: the instance's queue is full and it
+    // does not take connections off it.
+    if (socket.state() == QLocalSocket::ConnectingState) return Outcome::no_answer;
+    return socket.error() == QLocalSocket::SocketTimeoutError ? Outcome::no_answer : Outcome::no_instance;
+  }
+  // A link is only handed to this user's own instance; whatever else
+  // listens under the name is replaced.
+  if (!peer_is_current_user(socket.socketDescriptor(), PeerRole::server)) return Outcome::no_instance;
 
-  const QDeadlineTimer deadline(timeouts.answer);
+  const auto closed_or_late = [&] {
+    return socket.state() == QLocalSocket::ConnectedState ? Outcome::no_answer : Outcome::turned_away;
+  };
   socket.write(message);
   while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return Outcome::no_answer;
+    if (!socket.waitForBytesWritten(remaining_ms(deadline))) return closed_or_late();
   }
   while (socket.bytesAvailable() < 1) {
-    if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-      return Outcome::no_answer;
-    }
+    if (deadline.hasExpired() || !socket.waitForReadyRead(remaining_ms(deadline))) return closed_or_late();
   }
   char answer = 0;
-  if (socket.read(&answer, 1) != 1 || answer != InstanceServer::kAcknowledgement) return Outcome::no_answer;
+  if (socket.read(&answer, 1) != 1) return closed_or_late();
+  if (answer == InstanceServer::kRefusal) return Outcome::refused;
+  if (answer != InstanceServer::kAcknowledgement) return Outcome::no_answer;
+
+  // The acknowledgement came in time: confirm. The byte goes into the
+  // socket's buffer at once; an instance that has gone by then has taken
+  // nothing, and this launch tries again.
+  socket.write(&InstanceServer::kConfirmation, 1);
+  if (!socket.flush() && socket.bytesToWrite() > 0) return Outcome::turned_away;
+  socket.disconnectFromServer();
   return Outcome::delivered;
 }
 

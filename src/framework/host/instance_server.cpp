@@ -3,6 +3,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -12,82 +13,113 @@
 
 namespace parvola::host {
 
-// One connection: reads its message, answers, and deletes itself.
+// One connection: reads its message, answers, waits for the confirmation,
+// and deletes itself.
 class InstanceServer::Peer final : public QObject {
  public:
+  enum class Step : std::uint8_t { message, confirmation, done };
+
   Peer(InstanceServer& server, QLocalSocket* socket) : QObject(&server), server_(server), socket_(socket) {
     socket_->setParent(this);
-    ++server_.peers_;
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
-      if (!answered_) {
-        drop(QStringLiteral("the peer was too slow"));
-        return;
-      }
-      socket_->abort();  // answered, but the peer never hung up
-      finish();
+      // Bytes that came while this process was stopped count, even when the
+      // timer is seen first.
+      read();
+      drop(step_ == Step::message ? QStringLiteral("the peer was too slow")
+                                  : QStringLiteral("the launch did not confirm in time"));
     });
     connect(socket_, &QLocalSocket::readyRead, this, &Peer::read);
     connect(socket_, &QLocalSocket::disconnected, this, [this] {
-      if (!answered_) drop(QStringLiteral("the peer left before the end of its message"));
-      finish();
+      read();
+      drop(step_ == Step::message ? QStringLiteral("the peer left before the end of its message")
+                                  : QStringLiteral("the launch gave up before confirming"));
     });
+  }
+
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  /// Starts serving, once in the server's table.
+  void start() {
     timer_.start(server_.options_.peer_timeout);
     read();  // bytes may have arrived with the connection
   }
 
-  ~Peer() override { --server_.peers_; }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
+  /// Whether it has yet to send a whole message.
+  [[nodiscard]] bool waiting_for_message() const { return step_ == Step::message; }
+
+  /// Ends the connection unanswered.
+  void drop(const QString& reason) {
+    if (step_ == Step::done) return;
+    finish();
+    socket_->abort();
+    Q_EMIT server_.peer_dropped(reason);
+  }
 
  private:
   void read() {
-    if (done_ || answered_) return;
-    const QByteArray bytes = socket_->readAll();
-    switch (reader_.feed(bytes)) {
-      case MessageReader::Status::incomplete:
+    if (step_ == Step::message) {
+      switch (reader_.feed(socket_->readAll())) {
+        case MessageReader::Status::incomplete:
+          return;
+        case MessageReader::Status::invalid:
+          drop(reader_.error());
+          return;
+        case MessageReader::Status::complete:
+          answer(reader_.payload());
+          return;
+      }
+    }
+    if (step_ == Step::confirmation && socket_->bytesAvailable() > 0) {
+      const QByteArray bytes = socket_->readAll();
+      if (bytes != QByteArray(1, kConfirmation)) {
+        drop(QStringLiteral("the launch sent something other than its confirmation"));
         return;
-      case MessageReader::Status::invalid:
-        drop(reader_.error());
-        return;
-      case MessageReader::Status::complete:
-        take(reader_.payload());
-        return;
+      }
+      confirmed();
     }
   }
 
-  void take(const QByteArray& payload) {
-    std::optional<QString> location;
+  void answer(const QByteArray& payload) {
     if (!payload.isEmpty()) {
       const LinkResult result = location_from_link(payload, server_.scheme_);
       if (const auto* refusal = std::get_if<LinkRefusal>(&result)) {
-        drop(refusal->reason);
+        finish();
+        socket_->write(&kRefusal, 1);
+        socket_->flush();
+        socket_->disconnectFromServer();
+        Q_EMIT server_.peer_dropped(refusal->reason);
         return;
       }
-      location = std::get<QString>(result);
+      location_ = std::get<QString>(result);
     }
-    answered_ = true;
-    timer_.start(server_.options_.peer_timeout);
+    if (server_.gate_ && !server_.gate_()) {
+      drop(QStringLiteral("this instance no longer takes links"));
+      return;
+    }
+    link_ = payload;
+    step_ = Step::confirmation;
     socket_->write(&kAcknowledgement, 1);
-    socket_->disconnectFromServer();  // flushes the answer first
-    // Signals last. A receiver must not destroy the server from inside them.
-    InstanceServer& server = server_;
-    if (location) Q_EMIT server.link_received(*location);
-    Q_EMIT server.activation_requested();
+    socket_->flush();
+    timer_.start(server_.options_.peer_timeout);
+    read();  // the confirmation may be there already
   }
 
-  void drop(const QString& reason) {
-    if (done_) return;
-    timer_.stop();
-    answered_ = true;
-    socket_->abort();
-    Q_EMIT server_.peer_dropped(reason);
+  void confirmed() {
+    // A receiver must not destroy the server from inside it.
+    Q_EMIT server_.handed_over(link_, location_);
     finish();
+    socket_->disconnectFromServer();
   }
 
+  // Done with the connection: whatever the socket signals from now on is
+  // ignored. The socket goes with the peer, in a later task.
   void finish() {
-    if (done_) return;
-    done_ = true;
+    if (step_ == Step::done) return;
+    step_ = Step::done;
+    timer_.stop();
+    server_.finished(this);
     deleteLater();
   }
 
@@ -95,8 +127,9 @@ class InstanceServer::Peer final : public QObject {
   QLocalSocket* socket_;
   MessageReader reader_;
   QTimer timer_;
-  bool answered_ = false;  // acknowledged or dropped
-  bool done_ = false;
+  Step step_ = Step::message;
+  QByteArray link_;
+  QString location_;
 };
 
 InstanceServer::InstanceServer(QString scheme, Options options, QObject* parent)
@@ -106,9 +139,9 @@ InstanceServer::InstanceServer(QString scheme, Options options, QObject* parent)
 }
 
 InstanceServer::~InstanceServer() {
-  // Peers are children and go first; they must not outlive the count.
-  const auto children = findChildren<Peer*>(Qt::FindDirectChildrenOnly);
-  for (Peer* peer : children) delete peer;
+  // Peers are children and go first, unannounced.
+  const std::vector<Peer*> peers = std::exchange(peers_, {});
+  for (Peer* peer : peers) delete peer;
   server_->close();
 }
 
@@ -119,26 +152,41 @@ bool InstanceServer::listen(const QString& name) {
   return server_->listen(name);
 }
 
+void InstanceServer::close() { server_->close(); }
+
 QString InstanceServer::error_string() const { return server_->errorString(); }
 
 bool InstanceServer::is_listening() const { return server_->isListening(); }
 
 void InstanceServer::accept_pending() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    if (peers_ >= options_.max_peers) {
-      socket->abort();
-      socket->deleteLater();
-      Q_EMIT peer_dropped(QStringLiteral("too many peers at once"));
+  while (server_->hasPendingConnections()) {
+    if (peer_count() >= options_.max_peers) {
+      // Make room by the peer that has waited longest without saying
+      // anything whole; a launch sends its message as it connects.
+      const auto idle = std::find_if(peers_.begin(), peers_.end(), [](Peer* p) { return p->waiting_for_message(); });
+      if (idle == peers_.end()) return;  // the rest wait in the queue
+      (*idle)->drop(QStringLiteral("the peer had sent nothing whole while others waited"));
       continue;
     }
+    QLocalSocket* socket = server_->nextPendingConnection();
     if (!peer_is_current_user(socket->socketDescriptor(), PeerRole::client)) {
       socket->abort();
       socket->deleteLater();
       Q_EMIT peer_dropped(QStringLiteral("the peer runs as another user"));
       continue;
     }
-    new Peer(*this, socket);
+    peers_.push_back(new Peer(*this, socket));
+    peers_.back()->start();
   }
+}
+
+void InstanceServer::finished(Peer* peer) {
+  std::erase(peers_, peer);
+  // Connections that waited for a slot.
+  if (server_->hasPendingConnections()) {
+    QMetaObject::invokeMethod(this, &InstanceServer::accept_pending, Qt::QueuedConnection);
+  }
+  if (peers_.empty()) Q_EMIT idle();
 }
 
 }  // namespace parvola::host

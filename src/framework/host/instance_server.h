@@ -1,37 +1,48 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
-#include <utility>
+#include <vector>
 
 class QLocalServer;
 
 namespace parvola::host {
 
 /// The running instance's end of the channel that later launches use to hand
-/// over their link. Each connection carries one MessageReader message; a
-/// valid link is announced with link_received(), and every accepted message
-/// (a link, or an empty one from a launch without a link) asks for the
-/// window with activation_requested(). The launch gets one acknowledgement
-/// byte back so that it knows it may exit.
+/// over their link (InstanceClient is the other end). Each connection
+/// carries one MessageReader message. The instance answers a valid message
+/// with kAcknowledgement and a refused link with kRefusal; the launch
+/// confirms an acknowledgement with kConfirmation, and only then is the
+/// message announced with handed_over(). A message whose launch gave up
+/// before confirming (it closed, or the peer timeout passed) is dropped
+/// unacted.
 ///
-/// A peer of another user, a garbled or oversized message, a refused link,
-/// or a peer that has not finished within the peer timeout is dropped
-/// without an answer; other peers and the window are not affected. Nothing
-/// received is logged. Fully asynchronous: it never blocks the UI thread.
+/// A peer of another user, a garbled or oversized message, or a peer that
+/// has not finished within the peer timeout is dropped without an answer;
+/// other peers and the window are not affected. At most `max_peers` are
+/// served at once: when the table is full, the peer that has waited longest
+/// without sending a whole message makes room; when none has, later
+/// connections wait in the queue. Nothing received is logged. Fully
+/// asynchronous: it never blocks the UI thread.
 class InstanceServer final : public QObject {
   Q_OBJECT
 
  public:
   struct Options {
-    std::chrono::milliseconds peer_timeout{2000};  // per connection, from accept
-    int max_peers = 8;                             // connections served at once
+    std::chrono::milliseconds peer_timeout{2000};  ///< per step of a connection: the message, the confirmation
+    int max_peers = 8;                             ///< connections served at once
   };
 
-  /// The byte a launch gets back once its message was taken.
+  /// The instance's answer when it takes a message.
   static constexpr char kAcknowledgement = 0x06;
+  /// The instance's answer when it refuses the link.
+  static constexpr char kRefusal = 0x15;
+  /// The launch's last byte: it still wants the message acted on.
+  static constexpr char kConfirmation = 0x04;
 
   /// A server for links of `scheme` (lowercase).
   InstanceServer(QString scheme, Options options, QObject* parent = nullptr);
@@ -43,27 +54,37 @@ class InstanceServer final : public QObject {
   /// An address left behind by an instance that is gone is taken over; the
   /// caller makes sure no live instance answers there first.
   [[nodiscard]] bool listen(const QString& name);
+  /// Stops listening; the peers being served finish.
+  void close();
   [[nodiscard]] QString error_string() const;
   [[nodiscard]] bool is_listening() const;
   /// Connections being served now.
-  [[nodiscard]] int peer_count() const { return peers_; }
+  [[nodiscard]] int peer_count() const { return static_cast<int>(peers_.size()); }
+
+  /// Asked before each acknowledgement: while it says no, a peer with a
+  /// whole message is turned away unanswered (it tries again elsewhere).
+  void set_gate(std::function<bool()> open) { gate_ = std::move(open); }
 
  Q_SIGNALS:
-  /// A peer handed over a link that location_from_link() took.
-  void link_received(const QString& location);
-  /// A peer's message was taken: bring the window to the front.
-  void activation_requested();
+  /// A launch confirmed its message: `link` as it sent it (empty when it
+  /// asked only for the window) and the location the link gives (empty
+  /// then). Bring the window to the front.
+  void handed_over(const QByteArray& link, const QString& location);
   /// A peer was dropped; `reason` is one line and quotes nothing received.
   void peer_dropped(const QString& reason);
+  /// The last peer being served has finished.
+  void idle();
 
  private:
   class Peer;
   void accept_pending();
+  void finished(Peer* peer);
 
   QString scheme_;
   Options options_;
+  std::function<bool()> gate_;
   std::unique_ptr<QLocalServer> server_;
-  int peers_ = 0;
+  std::vector<Peer*> peers_;  // children, oldest first
 };
 
 }  // namespace parvola::host

@@ -10,7 +10,7 @@ LaunchRequest LaunchRequest::from_arguments(const QList<QByteArray>& arguments, 
   LaunchRequest request;
   if (arguments.isEmpty()) return request;
   if (arguments.size() > 1) {
-    request.refusal = QStringLiteral("%1: ignoring %2 arguments: give at most one %3: link; starting at /")
+    request.refusal = QStringLiteral("%1: ignoring %2 arguments: give at most one %3: link")
                           .arg(identity.name)
                           .arg(arguments.size())
                           .arg(identity.scheme);
@@ -19,8 +19,7 @@ LaunchRequest LaunchRequest::from_arguments(const QList<QByteArray>& arguments, 
   const QByteArray& argument = arguments.front();
   const LinkResult result = location_from_link(argument, identity.scheme);
   if (const auto* refusal = std::get_if<LinkRefusal>(&result)) {
-    request.refusal =
-        QStringLiteral("%1: ignoring the argument: %2; starting at /").arg(identity.name, refusal->reason);
+    request.refusal = QStringLiteral("%1: ignoring the argument: %2").arg(identity.name, refusal->reason);
     return request;
   }
   request.route = std::get<QString>(result);

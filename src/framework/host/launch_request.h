@@ -17,8 +17,9 @@ struct LaunchRequest {
   /// The link as received (UTF-8), when it was taken; empty otherwise.
   /// A second launch hands exactly these bytes to the running instance.
   QByteArray link;
-  /// One line for standard error when the arguments were refused; empty
-  /// when they were taken (or there were none).
+  /// The start of one line for standard error when the arguments were
+  /// refused (the host adds what happens instead); empty when they were
+  /// taken (or there were none).
   QString refusal;
 
   /// Reads the arguments after the program name, each in UTF-8. Exactly

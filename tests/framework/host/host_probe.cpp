@@ -5,6 +5,7 @@
 //   forwarded                          a running instance took the launch
 //   pushed <route> <epoch-ns>          a later launch's location arrived
 //   activated                          a later launch asked for the window
+//   superseded                         another instance took the address; quitting
 #include <QGuiApplication>
 #include <QWindow>
 #include <chrono>
@@ -31,8 +32,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   QWindow window;
+  window.setTitle(QStringLiteral("Parvola"));
   window.resize(320, 200);
   window.show();
+  host->set_superseded_handler([] {
+    say(QStringLiteral("superseded"));
+    QGuiApplication::quit();
+  });
   host->set_activate_handler([&window] {
     DesktopHost::bring_to_front(window);
     say(QStringLiteral("activated"));

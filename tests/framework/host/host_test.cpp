@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
@@ -8,6 +12,8 @@
 #include <memory>
 
 #include "framework/host/desktop_host.h"
+#include "framework/host/instance_claim.h"
+#include "framework/host/message_reader.h"
 #include "run_until.h"
 #include "testing/pump.h"
 #include "testing/test_host.h"
@@ -46,18 +52,19 @@ class DesktopHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    options_.address = InstanceAddress::in_directory(dir_.path(), kIdentity.name);
+    address_ = InstanceAddress::in_directory(dir_.path(), kIdentity.name);
+    options_.address = address_;
   }
 
-  [[nodiscard]] static std::unique_ptr<DesktopHost> start(const QList<QByteArray>& arguments,
-                                                          const DesktopHost::Options& options) {
+  [[nodiscard]] static DesktopHost::Start start(const QList<QByteArray>& arguments,
+                                                const DesktopHost::Options& options) {
     return DesktopHost::start(LaunchRequest::from_arguments(arguments, kIdentity), kIdentity, options);
   }
 
   // A second launch blocks while it hands over its link, as it would in its
   // own process; here it runs on a thread while this loop serves the first.
-  std::unique_ptr<DesktopHost> launch_beside(const QList<QByteArray>& arguments) {
-    std::unique_ptr<DesktopHost> second;
+  DesktopHost::Start launch_beside(const QList<QByteArray>& arguments) {
+    DesktopHost::Start second;
     std::unique_ptr<QThread> launch(QThread::create([&, options = options_] { second = start(arguments, options); }));
     launch->start();
     EXPECT_TRUE(run_until([&] { return launch->isFinished(); }));
@@ -65,18 +72,72 @@ class DesktopHostTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  InstanceAddress address_;
   DesktopHost::Options options_;
 };
 
+// An instance on a thread of its own, as another process would run it: it
+// claims the address and records the links handed to it.
+class InstanceOnAThread {
+ public:
+  explicit InstanceOnAThread(const InstanceAddress& address) {
+    thread_.reset(QThread::create([this, address] {
+      InstanceServer server(kIdentity.scheme);
+      QObject::connect(&server, &InstanceServer::handed_over, [this](const QByteArray& link, const QString&) {
+        const QMutexLocker lock(&mutex_);
+        links_ << QString::fromUtf8(link);
+      });
+      const InstanceClaim::Result claim =
+          InstanceClaim::claim(address, InstanceClaim::published(address), server, std::chrono::seconds(5));
+      {
+        const QMutexLocker lock(&mutex_);
+        claimed_ = claim.outcome == InstanceClaim::Outcome::claimed;
+        ready_ = true;
+      }
+      if (claimed_) {
+        QEventLoop loop;  // until the thread is told to quit
+        loop.exec();
+      }
+    }));
+    thread_->start();
+    EXPECT_TRUE(run_until([this] {
+      const QMutexLocker lock(&mutex_);
+      return ready_;
+    }));
+  }
+  ~InstanceOnAThread() {
+    thread_->quit();
+    thread_->wait();
+  }
+  InstanceOnAThread(const InstanceOnAThread&) = delete;
+  InstanceOnAThread& operator=(const InstanceOnAThread&) = delete;
+
+  [[nodiscard]] bool claimed() {
+    const QMutexLocker lock(&mutex_);
+    return claimed_;
+  }
+  [[nodiscard]] QStringList links() {
+    const QMutexLocker lock(&mutex_);
+    return links_;
+  }
+
+ private:
+  QMutex mutex_;
+  bool ready_ = false;
+  bool claimed_ = false;
+  QStringList links_;
+  std::unique_ptr<QThread> thread_;
+};
+
 TEST_F(DesktopHostTest, TheFirstLaunchServesAndStartsAtItsLink) {
-  auto first = start({"parvola://space/first"}, options_);
+  auto first = start({"parvola://space/first"}, options_).host;
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->is_serving());
   EXPECT_EQ(first->initial_route(), QStringLiteral("/space/first"));
 }
 
 TEST_F(DesktopHostTest, ASecondLaunchHandsItsLinkOverAndTheWindowComesForward) {
-  auto first = start({}, options_);
+  auto first = start({}, options_).host;
   ASSERT_NE(first, nullptr);
   QStringList log;
   std::vector<async::Subscription> keep;
@@ -84,15 +145,17 @@ TEST_F(DesktopHostTest, ASecondLaunchHandsItsLinkOverAndTheWindowComesForward) {
       first->pushed_routes().listen([&log](const QString& route) { log << QStringLiteral("push ") + route; }));
   first->set_activate_handler([&log] { log << QStringLiteral("activate"); });
 
-  EXPECT_EQ(launch_beside({"parvola:/space/second?x=1"}), nullptr);
+  const DesktopHost::Start second = launch_beside({"parvola:/space/second?x=1"});
+  EXPECT_EQ(second.host, nullptr);
+  EXPECT_EQ(second.exit_code, 0);
   ASSERT_TRUE(run_until([&] { return log.size() == 2; }));
   // The window is asked for at once; the route reaches listeners in a later task.
   EXPECT_EQ(log, (QStringList{"activate", "push /space/second?x=1"}));
 
   // Without a link, or with a refused one, a launch only brings the window forward.
   log.clear();
-  EXPECT_EQ(launch_beside({}), nullptr);
-  EXPECT_EQ(launch_beside({"https://example.org/"}), nullptr);
+  EXPECT_EQ(launch_beside({}).host, nullptr);
+  EXPECT_EQ(launch_beside({"https://example.org/"}).host, nullptr);
   ASSERT_TRUE(run_until([&] { return log.size() == 2; }));
   parvola::testing::pump();
   EXPECT_EQ(log, (QStringList{"activate", "activate"}));
@@ -100,10 +163,106 @@ TEST_F(DesktopHostTest, ASecondLaunchHandsItsLinkOverAndTheWindowComesForward) {
 
 TEST_F(DesktopHostTest, WithNoPrivatePlaceItRunsOnItsOwn) {
   options_.address = InstanceAddress::in_directory(dir_.path() + QStringLiteral("/missing/dir"), kIdentity.name);
-  auto host = start({"parvola:/space/a"}, options_);
+  auto host = start({"parvola:/space/a"}, options_).host;
   ASSERT_NE(host, nullptr);
   EXPECT_FALSE(host->is_serving());
   EXPECT_EQ(host->initial_route(), QStringLiteral("/space/a"));
+}
+
+// An instance that closes the connection unanswered is busy or going away,
+// not absent: the launch asks again and does not start a second instance.
+TEST_F(DesktopHostTest, ALaunchTurnedAwayAsksAgain) {
+  QLocalServer instance;
+  ASSERT_TRUE(instance.listen(address_.server_name));
+  int connections = 0;
+  QByteArray confirmed;
+  QObject::connect(&instance, &QLocalServer::newConnection, [&] {
+    QLocalSocket* socket = instance.nextPendingConnection();
+    if (++connections <= 2) {
+      socket->abort();
+      return;
+    }
+    QObject::connect(socket, &QLocalSocket::readyRead, [socket, &confirmed] {
+      const QByteArray bytes = socket->readAll();
+      if (bytes.endsWith(InstanceServer::kConfirmation)) {
+        confirmed = bytes;
+      } else {
+        socket->write(&InstanceServer::kAcknowledgement, 1);
+      }
+    });
+  });
+  const DesktopHost::Start launch = launch_beside({"parvola:/space/patient"});
+  EXPECT_EQ(launch.host, nullptr);
+  EXPECT_EQ(connections, 3);
+  ASSERT_TRUE(run_until([&] { return !confirmed.isEmpty(); }));
+}
+
+// A launch whose link the instance refuses says so and exits with 1; it
+// does not take the address.
+TEST_F(DesktopHostTest, ALaunchWhoseLinkTheInstanceRefusesEndsWithAnError) {
+  QLocalServer instance;
+  ASSERT_TRUE(instance.listen(address_.server_name));
+  QObject::connect(&instance, &QLocalServer::newConnection, [&] {
+    QLocalSocket* socket = instance.nextPendingConnection();
+    socket->write(&InstanceServer::kRefusal, 1);
+    socket->flush();
+  });
+  const DesktopHost::Start launch = launch_beside({"parvola:/space/refused"});
+  EXPECT_EQ(launch.host, nullptr);
+  EXPECT_EQ(launch.exit_code, 1);
+}
+
+// Another instance takes the address over while this one runs (this one
+// was stopped, and a launch gave up on it): this one stops taking links,
+// leaves the name to the other when it closes, and asks to quit.
+TEST_F(DesktopHostTest, AnInstanceWhoseAddressIsTakenOverStepsAside) {
+  auto first = start({"parvola:/space/first"}, options_).host;
+  ASSERT_NE(first, nullptr);
+  int superseded = 0;
+  first->set_superseded_handler([&superseded] { ++superseded; });
+  QStringList first_log;
+  first->set_activate_handler([&first_log] { first_log << QStringLiteral("activate"); });
+
+  InstanceOnAThread second(address_);
+  ASSERT_TRUE(second.claimed());
+  ASSERT_TRUE(run_until([&] { return superseded == 1; }));
+  EXPECT_FALSE(first->is_serving());
+
+  EXPECT_EQ(launch_beside({"parvola:/space/later"}).host, nullptr);
+  // The second instance takes the confirmation in its own time.
+  EXPECT_TRUE(run_until([&] { return second.links() == QStringList{"parvola:/space/later"}; }));
+  EXPECT_TRUE(first_log.isEmpty());
+
+  // The first instance closing leaves the second reachable.
+  first.reset();
+  EXPECT_EQ(launch_beside({"parvola:/space/after-close"}).host, nullptr);
+  EXPECT_TRUE(run_until(
+      [&] { return second.links() == QStringList{"parvola:/space/later", "parvola:/space/after-close"}; }));
+  parvola::testing::pump();
+  EXPECT_EQ(superseded, 1);
+}
+
+// A launch that confirmed to an instance just as another took the address
+// over loses nothing: the link goes on to the new instance.
+TEST_F(DesktopHostTest, ALinkConfirmedAfterATakeOverGoesToTheNewInstance) {
+  auto first = start({"parvola:/space/first"}, options_).host;
+  ASSERT_NE(first, nullptr);
+  int superseded = 0;
+  first->set_superseded_handler([&superseded] { ++superseded; });
+
+  QLocalSocket launch;
+  launch.connectToServer(address_.server_name);
+  ASSERT_TRUE(run_until([&] { return launch.state() == QLocalSocket::ConnectedState; }));
+  launch.write(MessageReader::encode("parvola:/space/in-between"));
+  ASSERT_TRUE(run_until([&] { return launch.bytesAvailable() > 0; }));
+  ASSERT_EQ(launch.readAll(), QByteArray(1, InstanceServer::kAcknowledgement));
+
+  InstanceOnAThread second(address_);
+  ASSERT_TRUE(second.claimed());
+  launch.write(&InstanceServer::kConfirmation, 1);
+  launch.disconnectFromServer();
+  ASSERT_TRUE(run_until([&] { return superseded == 1; }));
+  EXPECT_TRUE(run_until([&] { return second.links() == QStringList{"parvola:/space/in-between"}; }));
 }
 
 TEST(DesktopHostWindow, BringToFrontRestoresAMinimisedWindow) {

@@ -33,12 +33,21 @@ namespace {
 using namespace std::chrono_literals;
 using testing::run_until;
 
-// A peer driven by the event loop: connects, sends what it is given, and
-// records the answer and the hang-up.
+// A peer driven by the event loop: connects, sends what it is given,
+// records the answer and the hang-up, and confirms an acknowledgement as a
+// launch does (unless told not to).
 class Peer {
  public:
-  explicit Peer(const QString& name) {
-    QObject::connect(&socket_, &QLocalSocket::readyRead, [this] { answer_ += socket_.readAll(); });
+  enum class Confirm : std::uint8_t { yes, no };
+
+  explicit Peer(const QString& name, Confirm confirm = Confirm::yes) {
+    QObject::connect(&socket_, &QLocalSocket::readyRead, [this, confirm] {
+      answer_ += socket_.readAll();
+      if (confirm == Confirm::yes && answer_ == QByteArray(1, InstanceServer::kAcknowledgement)) {
+        socket_.write(&InstanceServer::kConfirmation, 1);
+        socket_.disconnectFromServer();
+      }
+    });
     QObject::connect(&socket_, &QLocalSocket::disconnected, [this] { gone_ = true; });
     socket_.connectToServer(name);
   }
@@ -54,6 +63,9 @@ class Peer {
   bool gone_ = false;
 };
 
+const QByteArray kAck(1, InstanceServer::kAcknowledgement);
+const QByteArray kNak(1, InstanceServer::kRefusal);
+
 class InstanceServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,10 +76,10 @@ class InstanceServerTest : public ::testing::Test {
   std::unique_ptr<InstanceServer> serve(InstanceServer::Options options = {}) {
     auto server = std::make_unique<InstanceServer>(QStringLiteral("parvola"), options);
     EXPECT_TRUE(server->listen(name_)) << server->error_string().toStdString();
-    QObject::connect(server.get(), &InstanceServer::link_received,
-                     [this](const QString& location) { log_ << QStringLiteral("link ") + location; });
-    QObject::connect(server.get(), &InstanceServer::activation_requested,
-                     [this] { log_ << QStringLiteral("activate"); });
+    QObject::connect(server.get(), &InstanceServer::handed_over,
+                     [this](const QByteArray& link, const QString& location) {
+                       log_ << (link.isEmpty() ? QStringLiteral("window") : QStringLiteral("link ") + location);
+                     });
     QObject::connect(server.get(), &InstanceServer::peer_dropped, [this](const QString&) { ++dropped_; });
     return server;
   }
@@ -78,8 +90,8 @@ class InstanceServerTest : public ::testing::Test {
     Peer good(name_);
     good.send(MessageReader::encode("parvola://space/after"));
     ASSERT_TRUE(run_until([&] { return good.gone() && server.peer_count() == 0; }));
-    EXPECT_EQ(good.answer(), QByteArray(1, InstanceServer::kAcknowledgement));
-    EXPECT_EQ(log_, (QStringList{"link /space/after", "activate"}));
+    EXPECT_EQ(good.answer(), kAck);
+    EXPECT_EQ(log_, QStringList{"link /space/after"});
   }
 
   QTemporaryDir dir_;
@@ -88,13 +100,13 @@ class InstanceServerTest : public ::testing::Test {
   int dropped_ = 0;
 };
 
-TEST_F(InstanceServerTest, TakesALinkAnswersAndAsksForTheWindow) {
+TEST_F(InstanceServerTest, TakesALinkOnceTheLaunchConfirms) {
   auto server = serve();
   Peer peer(name_);
   peer.send(MessageReader::encode("parvola://space/3f2a?x=1#top"));
-  ASSERT_TRUE(run_until([&] { return peer.gone(); }));
-  EXPECT_EQ(peer.answer(), QByteArray(1, InstanceServer::kAcknowledgement));
-  EXPECT_EQ(log_, (QStringList{"link /space/3f2a?x=1#top", "activate"}));
+  ASSERT_TRUE(run_until([&] { return peer.gone() && server->peer_count() == 0; }));
+  EXPECT_EQ(peer.answer(), kAck);
+  EXPECT_EQ(log_, QStringList{"link /space/3f2a?x=1#top"});
   EXPECT_EQ(dropped_, 0);
 }
 
@@ -102,26 +114,75 @@ TEST_F(InstanceServerTest, AnEmptyMessageOnlyAsksForTheWindow) {
   auto server = serve();
   Peer peer(name_);
   peer.send(MessageReader::encode({}));
-  ASSERT_TRUE(run_until([&] { return peer.gone(); }));
-  EXPECT_EQ(peer.answer(), QByteArray(1, InstanceServer::kAcknowledgement));
-  EXPECT_EQ(log_, QStringList{"activate"});
+  ASSERT_TRUE(run_until([&] { return peer.gone() && server->peer_count() == 0; }));
+  EXPECT_EQ(peer.answer(), kAck);
+  EXPECT_EQ(log_, QStringList{"window"});
 }
 
-// Each row is a peer that must be dropped without an answer and without
-// anything reaching the application.
+// A launch that gave up after its message (its deadline passed before the
+// answer came, or it was killed) never confirms: nothing is acted on, even
+// though the message itself was whole and good.
+TEST_F(InstanceServerTest, AMessageWithoutConfirmationIsNotActedOn) {
+  auto server = serve();
+  const struct {
+    const char* name;
+    QByteArray after_the_answer;  // what the launch sends once answered, then it leaves
+  } rows[] = {
+      {"leaves at once", {}},
+      {"sends another byte", "x"},
+      {"confirms twice", QByteArray(2, InstanceServer::kConfirmation)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int dropped_before = dropped_;
+    Peer peer(name_, Peer::Confirm::no);
+    peer.send(MessageReader::encode("parvola://space/given-up"));
+    ASSERT_TRUE(run_until([&] { return peer.answer() == kAck; }));
+    peer.send(row.after_the_answer);
+    peer.leave();
+    ASSERT_TRUE(run_until([&] { return dropped_ > dropped_before && server->peer_count() == 0; }));
+    EXPECT_TRUE(log_.isEmpty()) << log_.join(u',').toStdString();
+  }
+  expect_a_link_gets_through(*server);
+}
+
+// The confirmation alone, arriving after a long stop of the instance, is
+// enough: the launch has exited by then, sure that its link was taken.
+TEST_F(InstanceServerTest, AConfirmationThatWaitedIsStillActedOn) {
+  auto server = serve({.peer_timeout = 200ms, .max_peers = 8});
+  QLocalSocket launch;
+  launch.connectToServer(name_);
+  ASSERT_TRUE(launch.waitForConnected(5000));
+  launch.write(MessageReader::encode("parvola://space/late"));
+  ASSERT_TRUE(run_until([&] { return launch.bytesAvailable() > 0; }));
+  EXPECT_EQ(launch.readAll(), kAck);
+  launch.write(&InstanceServer::kConfirmation, 1);
+  launch.flush();
+  // The instance does not look at its sockets until well past the peer
+  // timeout, as if it had been stopped; the timer and the bytes are both
+  // waiting when it wakes.
+  QThread::msleep(400);
+  ASSERT_TRUE(run_until([&] { return server->peer_count() == 0; }));
+  EXPECT_EQ(log_, QStringList{"link /space/late"});
+}
+
+// Each row is a peer that must be dropped, with the answer it gets, and
+// without anything reaching the application.
 TEST_F(InstanceServerTest, DropsBadPeersAndKeepsWorking) {
   auto server = serve();
   const struct {
     const char* name;
     QByteArray bytes;
+    QByteArray answer;
   } rows[] = {
-      {"garbage length", QByteArray("\xFF\xFF\xFF\xFFgarbage")},
-      {"oversized", MessageReader::encode(QByteArray(8 * 1024, 'a')).replace(2, 1, "\x21")},
-      {"bytes after the message", MessageReader::encode("parvola:/space/a") + "more"},
-      {"another scheme", MessageReader::encode("file:///etc/passwd")},
-      {"an option", MessageReader::encode("--platformpluginpath=/tmp")},
-      {"invalid utf-8", MessageReader::encode("parvola:/space/\xFF")},
-      {"control character", MessageReader::encode(QByteArray("parvola:/space/a\0b", 18))},
+      {"garbage length", QByteArray("\xFF\xFF\xFF\xFFgarbage"), {}},
+      {"oversized", MessageReader::encode(QByteArray(8 * 1024, 'a')).replace(2, 1, "\x21"), {}},
+      {"bytes after the message", MessageReader::encode("parvola:/space/a") + "more", {}},
+      {"another scheme", MessageReader::encode("file:///etc/passwd"), kNak},
+      {"an option", MessageReader::encode("--platformpluginpath=/tmp"), kNak},
+      {"invalid utf-8", MessageReader::encode("parvola:/space/\xFF"), kNak},
+      {"control character", MessageReader::encode(QByteArray("parvola:/space/a\0b", 18)), kNak},
+      {"bidi override", MessageReader::encode("parvola://space/abc%E2%80%AEgnp.exe"), kNak},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -129,7 +190,7 @@ TEST_F(InstanceServerTest, DropsBadPeersAndKeepsWorking) {
     Peer peer(name_);
     peer.send(row.bytes);
     ASSERT_TRUE(run_until([&] { return peer.gone() && dropped_ > dropped_before; }));
-    EXPECT_TRUE(peer.answer().isEmpty());
+    EXPECT_EQ(peer.answer(), row.answer);
     EXPECT_TRUE(log_.isEmpty()) << log_.join(u',').toStdString();
   }
   expect_a_link_gets_through(*server);
@@ -143,6 +204,21 @@ TEST_F(InstanceServerTest, DropsAPeerThatLeavesHalfWay) {
   peer.leave();
   ASSERT_TRUE(run_until([&] { return dropped_ == 1 && server->peer_count() == 0; }));
   EXPECT_TRUE(log_.isEmpty());
+  expect_a_link_gets_through(*server);
+}
+
+// An instance that no longer holds its address answers nobody: the launch
+// finds the connection closed and tries again, where the address leads now.
+TEST_F(InstanceServerTest, AClosedGateTurnsLaunchesAwayUnanswered) {
+  auto server = serve();
+  bool open = false;
+  server->set_gate([&open] { return open; });
+  Peer turned_away(name_);
+  turned_away.send(MessageReader::encode("parvola://space/elsewhere"));
+  ASSERT_TRUE(run_until([&] { return turned_away.gone(); }));
+  EXPECT_TRUE(turned_away.answer().isEmpty());
+  EXPECT_TRUE(log_.isEmpty());
+  open = true;
   expect_a_link_gets_through(*server);
 }
 
@@ -160,8 +236,9 @@ TEST_F(InstanceServerTest, ServesOthersWhileSlowPeersWait) {
   Peer good(name_);
   good.send(MessageReader::encode("parvola://space/after"));
   ASSERT_TRUE(run_until([&] { return good.gone(); }));
-  EXPECT_EQ(good.answer(), QByteArray(1, InstanceServer::kAcknowledgement));
-  EXPECT_EQ(log_, (QStringList{"link /space/after", "activate"}));
+  EXPECT_EQ(good.answer(), kAck);
+  ASSERT_TRUE(run_until([&] { return log_.size() == 1; }));
+  EXPECT_EQ(log_, QStringList{"link /space/after"});
   EXPECT_FALSE(silent.gone());
   EXPECT_FALSE(dribbling.gone());
   EXPECT_EQ(server->peer_count(), 2);
@@ -182,38 +259,116 @@ TEST_F(InstanceServerTest, DropsSlowPeersAtTheirTimeout) {
   expect_a_link_gets_through(*server);
 }
 
-TEST_F(InstanceServerTest, DropsPeersBeyondTheLimitAtOnce) {
-  auto server = serve({.peer_timeout = 20s, .max_peers = 2});
-  std::vector<std::unique_ptr<Peer>> peers;
-  for (int i = 0; i < 3; ++i) peers.push_back(std::make_unique<Peer>(name_));
-  ASSERT_TRUE(run_until([&] { return dropped_ == 1 && server->peer_count() == 2; }));
-  peers.clear();  // the two served peers leave
-  ASSERT_TRUE(run_until([&] { return server->peer_count() == 0; }));
-  expect_a_link_gets_through(*server);
+// A full table makes room for a launch by the peer that has waited longest
+// without a whole message, however long the timeout; peers that have sent
+// theirs keep their slots, and a launch waits in the queue for one.
+TEST_F(InstanceServerTest, AFullTableMakesRoomByIdlePeersOrQueues) {
+  auto server = serve({.peer_timeout = 60s, .max_peers = 2});
+  Peer older_idle(name_);
+  ASSERT_TRUE(run_until([&] { return server->peer_count() == 1; }));
+  Peer newer_idle(name_);
+  ASSERT_TRUE(run_until([&] { return server->peer_count() == 2; }));
+
+  Peer good(name_);
+  good.send(MessageReader::encode("parvola://space/after"));
+  ASSERT_TRUE(run_until([&] { return good.gone() && log_.size() == 1; }));
+  EXPECT_EQ(good.answer(), kAck);
+  EXPECT_TRUE(older_idle.gone());
+  EXPECT_FALSE(newer_idle.gone());
+  EXPECT_EQ(dropped_, 1);
+
+  // Two launches that sent their message and hold on to the answer: the
+  // next one waits until a slot is free, then is served.
+  newer_idle.leave();
+  Peer holding_a(name_, Peer::Confirm::no);
+  holding_a.send(MessageReader::encode("parvola://space/a"));
+  Peer holding_b(name_, Peer::Confirm::no);
+  holding_b.send(MessageReader::encode("parvola://space/b"));
+  ASSERT_TRUE(run_until([&] { return holding_a.answer() == kAck && holding_b.answer() == kAck; }));
+  Peer queued(name_);
+  queued.send(MessageReader::encode("parvola://space/queued"));
+  // It is not dropped nor answered while the slots are taken...
+  holding_a.send(QByteArray(1, InstanceServer::kConfirmation));
+  ASSERT_TRUE(run_until([&] { return log_.size() == 2; }));
+  // ...and is served once holding_a is done.
+  ASSERT_TRUE(run_until([&] { return queued.gone(); }));
+  EXPECT_EQ(queued.answer(), kAck);
+  ASSERT_TRUE(run_until([&] { return log_.size() == 3; }));
+  EXPECT_EQ(log_, (QStringList{"link /space/after", "link /space/a", "link /space/queued"}));
+  EXPECT_FALSE(holding_b.gone());
 }
 
 // The launching side blocks, so it runs on its own thread here, as it would
-// in its own process.
-TEST_F(InstanceServerTest, ClientDeliversToTheServer) {
-  auto server = serve();
-  InstanceClient::Outcome outcome = InstanceClient::Outcome::no_instance;
-  std::unique_ptr<QThread> launch(QThread::create(
-      [&, name = name_] { outcome = InstanceClient::forward(name, QByteArray("parvola:///space/from-client")); }));
+// in its own process. Each row is an instance (or what stands in its place)
+// and what the launch makes of it.
+TEST_F(InstanceServerTest, TheClientTellsWhatBecameOfItsLink) {
+  enum class Stand : std::uint8_t { nothing, real, mute, hangs_up, refuses };
+  const struct {
+    const char* name;
+    Stand stand;
+    InstanceClient::Outcome outcome;
+  } rows[] = {
+      {"nothing listens", Stand::nothing, InstanceClient::Outcome::no_instance},
+      {"an instance", Stand::real, InstanceClient::Outcome::delivered},
+      {"a peer that never answers", Stand::mute, InstanceClient::Outcome::no_answer},
+      {"a peer that hangs up unanswered", Stand::hangs_up, InstanceClient::Outcome::turned_away},
+      {"a peer that refuses", Stand::refuses, InstanceClient::Outcome::refused},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    log_.clear();
+    std::unique_ptr<InstanceServer> server;
+    QLocalServer stand_in;
+    std::vector<QLocalSocket*> held;
+    if (row.stand == Stand::real) server = serve();
+    if (row.stand == Stand::mute || row.stand == Stand::hangs_up || row.stand == Stand::refuses) {
+      ASSERT_TRUE(stand_in.listen(name_));
+      QObject::connect(&stand_in, &QLocalServer::newConnection, [&] {
+        QLocalSocket* socket = stand_in.nextPendingConnection();
+        if (row.stand == Stand::mute) held.push_back(socket);
+        if (row.stand == Stand::hangs_up) socket->abort();
+        if (row.stand == Stand::refuses) {
+          socket->write(kNak);
+          socket->flush();
+        }
+      });
+    }
+    InstanceClient::Outcome outcome = InstanceClient::Outcome::delivered;
+    std::unique_ptr<QThread> launch(QThread::create([&, name = name_] {
+      outcome = InstanceClient::forward(name, QByteArray("parvola:///space/from-client"), QDeadlineTimer(500ms));
+    }));
+    launch->start();
+    ASSERT_TRUE(run_until([&] { return launch->isFinished(); }));
+    EXPECT_EQ(outcome, row.outcome);
+    if (row.stand == Stand::real) {
+      ASSERT_TRUE(run_until([&] { return server->peer_count() == 0; }));
+      EXPECT_EQ(log_, QStringList{"link /space/from-client"});
+    }
+    stand_in.close();
+  }
+}
+
+// An acknowledgement that comes after the launch's deadline is not
+// confirmed: the instance hears only the hang-up.
+TEST_F(InstanceServerTest, TheClientDoesNotConfirmALateAcknowledgement) {
+  QLocalServer late;
+  ASSERT_TRUE(late.listen(name_));
+  InstanceClient::Outcome outcome = InstanceClient::Outcome::delivered;
+  std::unique_ptr<QThread> launch(QThread::create([&, name = name_] {
+    outcome = InstanceClient::forward(name, QByteArray("parvola:/space/a"), QDeadlineTimer(200ms));
+  }));
   launch->start();
+  QLocalSocket* socket = nullptr;
+  ASSERT_TRUE(run_until([&] { return socket != nullptr || (socket = late.nextPendingConnection()) != nullptr; }));
   ASSERT_TRUE(run_until([&] { return launch->isFinished(); }));
-  EXPECT_EQ(outcome, InstanceClient::Outcome::delivered);
-  EXPECT_EQ(log_, (QStringList{"link /space/from-client", "activate"}));
-}
-
-TEST_F(InstanceServerTest, ClientFindsNoInstanceWhereNothingListens) {
-  EXPECT_EQ(InstanceClient::forward(name_, QByteArray("parvola:/space/a")), InstanceClient::Outcome::no_instance);
-}
-
-TEST_F(InstanceServerTest, ClientGivesUpOnAPeerThatNeverAnswers) {
-  QLocalServer mute;  // accepts (the system does) but never reads
-  ASSERT_TRUE(mute.listen(name_));
-  EXPECT_EQ(InstanceClient::forward(name_, QByteArray("parvola:/space/a"), {.connect = 500ms, .answer = 200ms}),
-            InstanceClient::Outcome::no_answer);
+  EXPECT_EQ(outcome, InstanceClient::Outcome::no_answer);
+  socket->write(kAck);
+  socket->flush();
+  ASSERT_TRUE(run_until([&] {
+    socket->waitForReadyRead(0);
+    return socket->state() == QLocalSocket::UnconnectedState;
+  }));
+  EXPECT_EQ(socket->readAll(), MessageReader::encode("parvola:/space/a"));
 }
 
 TEST_F(InstanceServerTest, PeersOfThisUserAreKnownAsSuch) {
@@ -246,7 +401,8 @@ void leave_stale_socket(const QString& path) {
 TEST_F(InstanceServerTest, TakesOverAStaleSocket) {
   leave_stale_socket(name_);
   ASSERT_TRUE(QFileInfo::exists(name_));
-  EXPECT_EQ(InstanceClient::forward(name_, QByteArray("parvola:/space/a")), InstanceClient::Outcome::no_instance);
+  EXPECT_EQ(InstanceClient::forward(name_, QByteArray("parvola:/space/a"), QDeadlineTimer(5s)),
+            InstanceClient::Outcome::no_instance);
   auto server = serve();
   ASSERT_TRUE(server->is_listening());
   expect_a_link_gets_through(*server);
@@ -286,7 +442,7 @@ TEST_F(InstanceServerTest, DropsAPeerOfAnotherUser) {
   ASSERT_TRUE(run_until([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
   ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the other user got an answer; 2: it could not connect";
-  EXPECT_EQ(dropped_, 1);
+  ASSERT_TRUE(run_until([&] { return dropped_ == 1; }));
   EXPECT_TRUE(log_.isEmpty());
   expect_a_link_gets_through(*server);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/host/instance_address.h"
+#include "framework/host/instance_server.h"
 #include "framework/host/message_reader.h"
 #include "run_until.h"
 
@@ -97,9 +98,9 @@ class TwoProcesses : public ::testing::Test {
   [[nodiscard]] QString server_name() const {
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-    const auto address = InstanceAddress::for_current_user({.scheme = "parvola", .name = "parvola"});
+    const AddressLookup lookup = InstanceAddress::for_current_user({.scheme = "parvola", .name = "parvola"});
     qputenv("XDG_RUNTIME_DIR", saved);
-    return address ? address->server_name : QString();
+    return lookup.address ? lookup.address->server_name : QString();
   }
 
   QTemporaryDir runtime_;
@@ -193,19 +194,23 @@ TEST_F(TwoProcesses, BadPeersAreDroppedAndTheInstanceKeepsServing) {
   silent.connectToServer(server_name());
   ASSERT_TRUE(run_until([&] { return silent.state() == QLocalSocket::ConnectedState; }));
 
-  const QByteArray bad[] = {
-      QByteArray("\xFF\xFF\xFF\xFFgarbage"),
-      MessageReader::encode(QByteArray(8 * 1024, 'a')).replace(2, 1, "\x21"),
-      MessageReader::encode("javascript:alert(1)"),
+  // Garbage gets no answer; a link of another scheme is refused.
+  const struct {
+    QByteArray bytes;
+    QByteArray answer;
+  } bad[] = {
+      {QByteArray("\xFF\xFF\xFF\xFFgarbage"), {}},
+      {MessageReader::encode(QByteArray(8 * 1024, 'a')).replace(2, 1, "\x21"), {}},
+      {MessageReader::encode("javascript:alert(1)"), QByteArray(1, InstanceServer::kRefusal)},
   };
-  for (const QByteArray& bytes : bad) {
+  for (const auto& row : bad) {
     QLocalSocket peer;
     bool gone = false;
     QObject::connect(&peer, &QLocalSocket::disconnected, [&gone] { gone = true; });
     peer.connectToServer(server_name());
-    peer.write(bytes);
+    peer.write(row.bytes);
     ASSERT_TRUE(run_until([&] { return gone; }));
-    EXPECT_EQ(peer.bytesAvailable(), 0);
+    EXPECT_EQ(peer.readAll(), row.answer);
   }
 
   expect_forwarded({"parvola://space/after-garbage"});

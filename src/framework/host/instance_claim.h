@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "framework/host/instance_address.h"
+
+namespace parvola::host {
+
+class InstanceServer;
+
+/// One instance's hold on an instance address: its server, published under
+/// the address's name, and the means to tell whether the name is still its
+/// own.
+///
+/// Unix: each instance listens on a socket of its own next to the name,
+/// "<name>.<16 random hex digits>.sock", and the name itself is a symbolic
+/// link to that socket. Taking the name over replaces the link in one step
+/// (rename), so the name always leads to one server; an instance closing
+/// removes its own socket and, only while it still leads there, the link;
+/// and an instance that was stopped while another took over finds out by
+/// reading the link. Claims and removals are made under the address's lock
+/// file. Windows: the pipe name goes with its server's last handle, so the
+/// server listens on the name itself and always holds it.
+///
+/// UI thread only (claim() blocks for the lock, at start-up).
+class InstanceClaim {
+ public:
+  enum class Outcome : std::uint8_t {
+    claimed,  ///< the server listens and the name leads to it
+    changed,  ///< the name no longer leads where it did: another launch claimed it
+    busy,     ///< the lock was not free in time
+    failed,   ///< the server could not listen, or the name could not be published
+  };
+
+  struct Result {
+    Outcome outcome = Outcome::failed;
+    std::unique_ptr<InstanceClaim> claim;  ///< when claimed
+    QString error;                         ///< when failed: one line
+  };
+
+  /// What the address's name leads to now, as a token that changes whenever
+  /// an instance claims it; empty when nothing is published.
+  [[nodiscard]] static QString published(const InstanceAddress& address);
+
+  /// Under the address's lock (waiting up to `lock_wait`), when the name
+  /// still leads to `expected` (a token from published()), starts `server`
+  /// listening and publishes it under the name. The previous instance's
+  /// socket goes (it is gone, or no longer answers).
+  [[nodiscard]] static Result claim(const InstanceAddress& address, const QString& expected, InstanceServer& server,
+                                    std::chrono::milliseconds lock_wait);
+
+  ~InstanceClaim();
+  InstanceClaim(const InstanceClaim&) = delete;
+  InstanceClaim& operator=(const InstanceClaim&) = delete;
+
+  /// Whether the name still leads to this claim's server.
+  [[nodiscard]] bool is_current() const;
+
+  /// Removes the name if it still leads to this claim's server; the server
+  /// closes its own socket. Once; the destructor calls it.
+  void withdraw();
+
+  /// The directory whose changes may mean that the name moved; empty where
+  /// it cannot.
+  [[nodiscard]] QString directory() const;
+
+  [[nodiscard]] const InstanceAddress& address() const { return address_; }
+
+ private:
+  InstanceClaim(InstanceAddress address, QString own_name);
+
+  // The platform's halves.
+  [[nodiscard]] static Result publish(const InstanceAddress& address, const QString& expected, InstanceServer& server);
+  void unpublish() const;
+
+  InstanceAddress address_;
+  QString own_name_;  // what the name leads to while it is this claim's
+  bool withdrawn_ = false;
+};
+
+}  // namespace parvola::host
