@@ -1,9 +1,11 @@
 // Any bytes as a direct link handed over by the operating system.
 //
 // Properties: what must be refused is refused (another scheme, too long,
-// control characters, anything that looks like an option); a location that
-// comes out is a path with at most a query and fragment, and handing it back
-// as a link gives the same location.
+// control characters, bidirectional controls and line separators, raw or
+// escaped, anything that looks like an option); a location that comes out is
+// a path with at most a query and fragment, and handing it back as a link
+// gives the same location. The checks here are written apart from the door
+// on purpose.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -26,6 +28,17 @@ bool has_control_byte(QByteArrayView bytes) {
   return false;
 }
 
+bool has_invisible_format_character(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) ||
+        u == 0x2028 || u == 0x2029) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(QByteArray(link.data(), link.size()).toLower().startsWith("parvola:"), "only parvola: links are taken");
   check(!has_control_byte(link), "control characters are refused");
   check(location->startsWith(QLatin1Char('/')), "a location is a path");
+  const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(location->toUtf8()));
+  check(!has_invisible_format_character(decoded), "bidirectional controls and line separators are refused");
   check(!location->startsWith(QStringLiteral("//")), "a location has no authority");
 
   // Escaping can make a location longer than the link it came from (one

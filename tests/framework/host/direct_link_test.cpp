@@ -114,6 +114,36 @@ TEST(DirectLink, DecodingTheLocationOnceGivesWhatTheLinkMeant) {
   }
 }
 
+// Characters that change how the text around them is read without being
+// seen: "abc\u202Egnp.exe" would show as "abcexe.png". Each is refused
+// wherever it stands, raw or escaped; its neighbours in Unicode pass.
+TEST(DirectLink, RefusesBidirectionalControlsAndLineSeparatorsRawOrEscaped) {
+  const char16_t refused[] = {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D,
+                              0x202E, 0x2066, 0x2067, 0x2068, 0x2069, 0x2028, 0x2029};
+  const char16_t taken[] = {0x061B, 0x200D, 0x2027, 0x202F, 0x2065, 0x206A};
+  const auto forms = [](char16_t c) {
+    const QByteArray raw = QString(QChar(c)).toUtf8();
+    const QByteArray escaped = raw.toPercentEncoding();
+    return QList<QByteArray>{"parvola://space/abc" + raw + "gnp.exe",   "parvola://space/abc" + escaped + "gnp.exe",
+                             "parvola://space/abc" + escaped.toLower(), "parvola:/space/a?q=" + raw,
+                             "parvola:/space/a?q=" + escaped,           "parvola:/space/a#" + escaped};
+  };
+  for (const char16_t c : refused) {
+    for (const QByteArray& link : forms(c)) {
+      const LinkResult result = location_from_link(link, kScheme);
+      EXPECT_TRUE(std::holds_alternative<LinkRefusal>(result)) << link.toStdString();
+    }
+  }
+  for (const char16_t c : taken) {
+    for (const QByteArray& link : forms(c)) {
+      const LinkResult result = location_from_link(link, kScheme);
+      EXPECT_TRUE(std::holds_alternative<QString>(result)) << link.toStdString();
+    }
+  }
+  EXPECT_EQ(std::get<LinkRefusal>(location_from_link("parvola://space/abc%E2%80%AEgnp.exe", kScheme)).reason,
+            QStringLiteral("the link escapes a bidirectional control or a line separator"));
+}
+
 // A refusal names at most the scheme: never the path, query or fragment.
 TEST(DirectLink, RefusalsQuoteNothingButTheScheme) {
   const QByteArray links[] = {

@@ -18,64 +18,14 @@
 #include "framework/host/instance_address.h"
 #include "framework/host/instance_server.h"
 #include "framework/host/message_reader.h"
+#include "launch.h"
 #include "run_until.h"
 
 namespace parvola::host {
 namespace {
 
+using testing::Launch;
 using testing::run_until;
-
-// One launch of the probe, its output collected line by line.
-class Launch {
- public:
-  Launch(const QString& runtime_dir, const QStringList& arguments,
-         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
-         const QString& program = QStringLiteral(HOST_PROBE_PATH)) {
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process_.setProcessEnvironment(environment);
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
-      buffer_ += process_.readAllStandardOutput();
-      for (qsizetype end = buffer_.indexOf('\n'); end >= 0; end = buffer_.indexOf('\n')) {
-        lines_ << QString::fromUtf8(buffer_.first(end));
-        buffer_.remove(0, end + 1);
-      }
-    });
-    process_.start(program, arguments);
-  }
-  ~Launch() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-  Launch(const Launch&) = delete;
-  Launch& operator=(const Launch&) = delete;
-
-  // Whether some line so far starts with `prefix`.
-  [[nodiscard]] bool said(const QString& prefix) const {
-    return std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) { return line.startsWith(prefix); });
-  }
-  [[nodiscard]] bool wait_for(const QString& prefix) {
-    return run_until([&] { return said(prefix); });
-  }
-  [[nodiscard]] bool wait_for_exit() {
-    return run_until([&] { return process_.state() == QProcess::NotRunning; });
-  }
-  [[nodiscard]] const QStringList& lines() const { return lines_; }
-  [[nodiscard]] int exit_code() const { return process_.exitCode(); }
-  [[nodiscard]] QProcess::ExitStatus exit_status() const { return process_.exitStatus(); }
-  [[nodiscard]] QByteArray standard_error() { return process_.readAllStandardError(); }
-  void kill() {
-    process_.kill();
-    EXPECT_TRUE(wait_for_exit());
-  }
-
- private:
-  QProcess process_;
-  QByteArray buffer_;
-  QStringList lines_;
-};
 
 class TwoProcesses : public ::testing::Test {
  protected:

@@ -1,0 +1,294 @@
+// One window per user and session, whatever happens: an instance stopped
+// while launches come, a burst of launches, a full peer table, the display
+// spelt several ways, odd runtime directories, refused arguments. Real
+// launches of the host probe, each in its own process. Unix only: the
+// instance is stopped and resumed with signals.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include "framework/host/instance_address.h"
+#include "launch.h"
+#include "run_until.h"
+
+namespace parvola::host {
+namespace {
+
+using testing::Launch;
+using testing::run_until;
+
+// As a debugger, or a machine short of memory, would: the process takes
+// nothing off its sockets until it is resumed.
+void stop(const Launch& launch) { ASSERT_EQ(::kill(static_cast<pid_t>(launch.pid()), SIGSTOP), 0); }
+void resume(const Launch& launch) { ASSERT_EQ(::kill(static_cast<pid_t>(launch.pid()), SIGCONT), 0); }
+
+// The lines of `error` that the host wrote, Qt's own warnings aside (an open
+// runtime directory, what the offscreen platform cannot do).
+QList<QByteArray> our_lines(const QByteArray& error) {
+  QList<QByteArray> lines = error.split('\n');
+  lines.removeIf([](const QByteArray& line) { return !line.startsWith("parvola: "); });
+  return lines;
+}
+
+QProcessEnvironment without_display() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.remove(QStringLiteral("DISPLAY"));
+  return environment;
+}
+
+class OneWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(runtime_.isValid()); }
+
+  std::unique_ptr<Launch> launch(const QStringList& arguments, const QProcessEnvironment& environment) {
+    return std::make_unique<Launch>(runtime_.path(), arguments, environment);
+  }
+  std::unique_ptr<Launch> launch(const QStringList& arguments) { return launch(arguments, without_display()); }
+
+  // The launch has handed its link over and exited, or become an instance.
+  [[nodiscard]] static bool settled(Launch& launch) {
+    return run_until([&] { return !launch.running() || launch.said(QStringLiteral("initial ")); },
+                     std::chrono::seconds(60));
+  }
+
+  // A launch that must end at once, handing its arguments over.
+  void expect_forwarded(const QStringList& arguments) {
+    auto later = launch(arguments);
+    ASSERT_TRUE(later->wait_for_exit());
+    EXPECT_EQ(later->exit_code(), 0);
+    EXPECT_EQ(later->lines(), QStringList{"forwarded"});
+  }
+
+  // Where the probes listen, as the host computes it for them.
+  [[nodiscard]] QString server_name() const {
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    const AddressLookup lookup = InstanceAddress::for_current_user({.scheme = "parvola", .name = "parvola"});
+    qputenv("XDG_RUNTIME_DIR", saved);
+    if (!display.isEmpty()) qputenv("DISPLAY", display);
+    if (!wayland.isEmpty()) qputenv("WAYLAND_DISPLAY", wayland);
+    return lookup.address ? lookup.address->server_name : QString();
+  }
+
+  QTemporaryDir runtime_;
+};
+
+// The instance is stopped; a launch gives up on it, starts its own window
+// and takes the address. When the first wakes, it acts on nothing that
+// waited for it, steps aside and quits, and its closing leaves the address
+// to the new instance.
+TEST_F(OneWindow, AStoppedInstanceIsTakenOverAndStepsAsideWhenItWakes) {
+  auto first = launch({"parvola://space/first"});
+  ASSERT_TRUE(first->wait_for("initial "));
+  ASSERT_EQ(first->lines().front(), QStringLiteral("initial /space/first serving"));
+  stop(*first);
+
+  auto second = launch({"parvola://space/second"});
+  ASSERT_TRUE(settled(*second));
+  ASSERT_EQ(second->lines().value(0), QStringLiteral("initial /space/second serving"));
+
+  resume(*first);
+  ASSERT_TRUE(first->wait_for_exit());
+  EXPECT_EQ(first->exit_code(), 0);
+  EXPECT_EQ(first->lines(), (QStringList{"initial /space/first serving", "superseded"}));
+
+  expect_forwarded({"parvola://space/third"});
+  EXPECT_TRUE(second->wait_for("pushed /space/third "));
+  EXPECT_TRUE(second->running());
+}
+
+// Ten launches at once while the instance is stopped: one of them becomes
+// the instance, the others hand it their links, and the stopped one steps
+// aside when it wakes. One window, holding every link.
+TEST_F(OneWindow, ABurstWhileTheInstanceIsStoppedEndsWithOneWindowHoldingEveryLink) {
+  auto first = launch({"parvola://space/first"});
+  ASSERT_TRUE(first->wait_for("initial "));
+  stop(*first);
+
+  std::vector<std::unique_ptr<Launch>> burst;
+  QStringList links;
+  for (int i = 0; i < 10; ++i) {
+    links << QStringLiteral("/space/burst-%1").arg(i);
+    burst.push_back(launch({QStringLiteral("parvola:") + links.back()}));
+  }
+  for (const auto& l : burst) ASSERT_TRUE(settled(*l));
+  resume(*first);
+  ASSERT_TRUE(first->wait_for_exit());
+  EXPECT_TRUE(first->said(QStringLiteral("superseded")));
+  EXPECT_FALSE(first->said(QStringLiteral("pushed ")));
+
+  Launch* instance = nullptr;
+  for (const auto& l : burst) {
+    if (l->running()) {
+      EXPECT_EQ(instance, nullptr) << "two windows";
+      instance = l.get();
+    } else {
+      EXPECT_EQ(l->exit_code(), 0);
+      EXPECT_EQ(l->lines(), QStringList{"forwarded"});
+    }
+  }
+  ASSERT_NE(instance, nullptr);
+  ASSERT_TRUE(run_until([&] { return instance->shown().size() == links.size(); }));
+  QStringList shown = instance->shown();
+  shown.sort();
+  EXPECT_EQ(shown, links);
+
+  // The last link to arrive is the one on show.
+  expect_forwarded({"parvola://space/last"});
+  ASSERT_TRUE(instance->wait_for("pushed /space/last "));
+  EXPECT_EQ(instance->shown().back(), QStringLiteral("/space/last"));
+}
+
+// Idle connections of the same user fill the instance's peer table (and
+// its queue): a launch still reaches the instance, and no second window
+// opens.
+TEST_F(OneWindow, AFullPeerTableMakesALaunchWaitNotOpenASecondWindow) {
+  auto first = launch({});
+  ASSERT_TRUE(first->wait_for("initial "));
+  std::vector<std::unique_ptr<QLocalSocket>> idle;
+  for (int i = 0; i < 40; ++i) {
+    idle.push_back(std::make_unique<QLocalSocket>());
+    idle.back()->connectToServer(server_name());
+  }
+  ASSERT_TRUE(run_until([&] {
+    return std::all_of(idle.begin(), idle.end(),
+                       [](const auto& s) { return s->state() == QLocalSocket::ConnectedState; });
+  }));
+  expect_forwarded({"parvola://space/through"});
+  EXPECT_TRUE(first->wait_for("pushed /space/through "));
+}
+
+// ":59", ":59.0", "unix:59" and "unix/:59" name one display, so one session.
+TEST_F(OneWindow, OneDisplaySpeltSeveralWaysIsOneSession) {
+  const QString spellings[] = {":59", ":59.0", "unix:59", "unix/:59"};
+  std::unique_ptr<Launch> first;
+  for (const QString& display : spellings) {
+    SCOPED_TRACE(display.toStdString());
+    QProcessEnvironment environment = without_display();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    auto l = launch({QStringLiteral("parvola://space/display")}, environment);
+    ASSERT_TRUE(settled(*l));
+    if (!first) {
+      ASSERT_EQ(l->lines().value(0), QStringLiteral("initial /space/display serving"));
+      first = std::move(l);
+    } else {
+      EXPECT_EQ(l->lines(), QStringList{"forwarded"});
+    }
+  }
+  // Another display is another session.
+  QProcessEnvironment other = without_display();
+  other.insert(QStringLiteral("DISPLAY"), QStringLiteral(":60"));
+  auto second = launch({}, other);
+  ASSERT_TRUE(settled(*second));
+  EXPECT_EQ(second->lines().value(0), QStringLiteral("initial / serving"));
+}
+
+// Each row is a machine where the runtime directory cannot hold the
+// instance: two launches still make one window where a private place is
+// left, and say so on standard error when something is amiss.
+TEST_F(OneWindow, OddRuntimeDirectoriesGiveOneWindowOrSaySo) {
+  QTemporaryDir machine;
+  ASSERT_TRUE(machine.isValid());
+  const QDir root(machine.path());
+  const auto directory = [&](const QString& name, mode_t mode) {
+    EXPECT_TRUE(root.mkpath(name));
+    EXPECT_EQ(::chmod(QFile::encodeName(root.filePath(name)).constData(), mode), 0);
+    return root.filePath(name);
+  };
+  const QString uid = QString::number(::getuid());
+  enum class Ends : std::uint8_t { one_window, two_windows };
+  const struct {
+    const char* name;
+    QString runtime_dir;
+    QString temp_dir;
+    QString cache_dir;  // empty: neither XDG_CACHE_HOME nor HOME
+    Ends ends;
+    const char* notice;  // in the one line each launch writes on standard error; empty: no line
+  } rows[] = {
+      {"a runtime directory too long for a socket path",
+       directory(QStringLiteral("long/runtime-directory-far-too-long-to-hold-a-socket-path-of-the-instance-in-it"),
+                 0700),
+       directory(QStringLiteral("tmp-a"), 0700),
+       {},
+       Ends::one_window,
+       ""},
+      {"a runtime directory others may enter, and the one in the temporary directory taken",
+       directory(QStringLiteral("run-open"), 0755), directory(QStringLiteral("tmp-b"), 0700),
+       directory(QStringLiteral("cache-b"), 0700), Ends::one_window, "is not a private directory of this user"},
+      {"no private place at all",
+       directory(QStringLiteral("run-open"), 0755),
+       directory(QStringLiteral("tmp-c"), 0700),
+       {},
+       Ends::two_windows,
+       "parvola: "},
+  };
+  // In the second and third rows another user got there first.
+  ASSERT_EQ(::symlink("/", QFile::encodeName(rows[1].temp_dir + "/parvola-" + uid).constData()), 0);
+  ASSERT_EQ(::symlink("/", QFile::encodeName(rows[2].temp_dir + "/parvola-" + uid).constData()), 0);
+
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QProcessEnvironment environment = without_display();
+    environment.insert(QStringLiteral("TMPDIR"), row.temp_dir);
+    environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+    environment.remove(QStringLiteral("HOME"));
+    if (!row.cache_dir.isEmpty()) environment.insert(QStringLiteral("XDG_CACHE_HOME"), row.cache_dir);
+    Launch first(row.runtime_dir, {"parvola://space/first"}, environment);
+    ASSERT_TRUE(settled(first));
+    Launch second(row.runtime_dir, {"parvola://space/second"}, environment);
+    ASSERT_TRUE(settled(second));
+    if (row.ends == Ends::one_window) {
+      EXPECT_EQ(first.lines().value(0), QStringLiteral("initial /space/first serving"));
+      EXPECT_EQ(second.lines(), QStringList{"forwarded"});
+      EXPECT_TRUE(first.wait_for("pushed /space/second "));
+    } else {
+      EXPECT_EQ(first.lines().value(0), QStringLiteral("initial /space/first alone"));
+      EXPECT_EQ(second.lines().value(0), QStringLiteral("initial /space/second alone"));
+    }
+    for (Launch* l : {&first, &second}) {
+      if (l->running()) l->kill();
+      const QList<QByteArray> ours = our_lines(l->standard_error());
+      if (QByteArray(row.notice).isEmpty()) {
+        EXPECT_TRUE(ours.isEmpty()) << ours.join('\n').toStdString();
+      } else {
+        ASSERT_EQ(ours.size(), 1) << ours.join('\n').toStdString();
+        EXPECT_TRUE(ours.front().contains(row.notice)) << ours.front().toStdString();
+      }
+    }
+  }
+}
+
+// A refused argument is reported with what happens instead: a new window
+// at "/", or the window already open keeping its page.
+TEST_F(OneWindow, TheRefusalSaysWhatHappens) {
+  auto first = launch({"file:///etc/passwd"});
+  ASSERT_TRUE(first->wait_for("initial "));
+  auto second = launch({"--platformpluginpath=/tmp/nowhere"});
+  ASSERT_TRUE(second->wait_for_exit());
+  EXPECT_EQ(second->exit_code(), 0);
+  EXPECT_EQ(our_lines(second->standard_error()),
+            QList<QByteArray>{"parvola: ignoring the argument: the argument looks like an option, not a link; the "
+                              "window already open keeps its page and comes to the front"});
+  ASSERT_TRUE(first->wait_for("activated"));
+  EXPECT_FALSE(first->said(QStringLiteral("pushed ")));
+  first->kill();
+  EXPECT_EQ(our_lines(first->standard_error()),
+            QList<QByteArray>{"parvola: ignoring the argument: only parvola: links are taken, not file: links; "
+                              "starting at /"});
+}
+
+}  // namespace
+}  // namespace parvola::host
