@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev llvm-14
   xvfb xauth x11-utils xdotool imagemagick xdg-utils
+  # the chaos test of one window per user and the soak's link pusher
+  python3
   fonts-roboto fontconfig
   # the screen-reader bus and its Python client, for the accessibility test
   at-spi2-core python3-pyatspi dbus

@@ -75,9 +75,12 @@ DesktopHost::Start DesktopHost::start(const LaunchRequest& launch, const AppIden
       pause = kFirstPause;
       continue;
     }
-    if (outcome == InstanceClient::Outcome::turned_away && !patience.hasExpired()) {
+    if (outcome == InstanceClient::Outcome::turned_away) {
+      // The instance is there, busy or going away: never taken over, and
+      // asked again with fresh patience.
       QThread::msleep(static_cast<unsigned long>(pause.count()));
       pause = std::min(pause * 2, kLongestPause);
+      patience = QDeadlineTimer(options.patience);
       continue;
     }
 

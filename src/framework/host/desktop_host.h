@@ -32,7 +32,7 @@ class InstanceClaim;
 /// - it hands the link to whatever the address leads to; delivered, it is
 ///   done;
 /// - an instance that turns it away (busy, or going away) is asked again
-///   after a short pause;
+///   after a short pause, and never taken over;
 /// - when nothing listens, or the instance has not answered within the
 ///   patience, it claims the address (InstanceClaim) if the address still
 ///   leads where it did; if another launch claimed it meanwhile, it hands

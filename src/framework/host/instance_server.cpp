@@ -1,5 +1,6 @@
 #include "framework/host/instance_server.h"
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -42,12 +43,14 @@ class InstanceServer::Peer final : public QObject {
 
   /// Starts serving, once in the server's table.
   void start() {
+    since_.start();
     timer_.start(server_.options_.peer_timeout);
     read();  // bytes may have arrived with the connection
   }
 
-  /// Whether it has yet to send a whole message.
-  [[nodiscard]] bool waiting_for_message() const { return step_ == Step::message; }
+  /// How long it has been connected without sending a whole message; -1
+  /// once it has sent one.
+  [[nodiscard]] qint64 idle_ms() const { return step_ == Step::message ? since_.elapsed() : -1; }
 
   /// Ends the connection unanswered.
   void drop(const QString& reason) {
@@ -127,6 +130,7 @@ class InstanceServer::Peer final : public QObject {
   QLocalSocket* socket_;
   MessageReader reader_;
   QTimer timer_;
+  QElapsedTimer since_;
   Step step_ = Step::message;
   QByteArray link_;
   QString location_;
@@ -161,10 +165,18 @@ bool InstanceServer::is_listening() const { return server_->isListening(); }
 void InstanceServer::accept_pending() {
   while (server_->hasPendingConnections()) {
     if (peer_count() >= options_.max_peers) {
-      // Make room by the peer that has waited longest without saying
-      // anything whole; a launch sends its message as it connects.
-      const auto idle = std::find_if(peers_.begin(), peers_.end(), [](Peer* p) { return p->waiting_for_message(); });
-      if (idle == peers_.end()) return;  // the rest wait in the queue
+      // Make room by the peer that has been connected longest without
+      // sending a whole message, once it has had a fair while: a launch
+      // sends its message as it connects, even on a busy machine. Otherwise
+      // the connection waits in the queue.
+      const auto idle = std::find_if(peers_.begin(), peers_.end(), [](Peer* p) { return p->idle_ms() >= 0; });
+      if (idle == peers_.end()) return;  // a peer finishing takes the next
+      const qint64 idle_ms = (*idle)->idle_ms();
+      if (idle_ms < options_.idle_grace.count()) {
+        QTimer::singleShot(std::chrono::milliseconds(options_.idle_grace.count() - idle_ms), this,
+                           &InstanceServer::accept_pending);
+        return;
+      }
       (*idle)->drop(QStringLiteral("the peer had sent nothing whole while others waited"));
       continue;
     }

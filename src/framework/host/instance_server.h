@@ -24,9 +24,9 @@ namespace parvola::host {
 /// A peer of another user, a garbled or oversized message, or a peer that
 /// has not finished within the peer timeout is dropped without an answer;
 /// other peers and the window are not affected. At most `max_peers` are
-/// served at once: when the table is full, the peer that has waited longest
-/// without sending a whole message makes room; when none has, later
-/// connections wait in the queue. Nothing received is logged. Fully
+/// served at once: when the table is full, a peer that has been connected
+/// for `idle_grace` without sending a whole message makes room (the oldest
+/// first); otherwise later connections wait in the queue. Nothing received is logged. Fully
 /// asynchronous: it never blocks the UI thread.
 class InstanceServer final : public QObject {
   Q_OBJECT
@@ -35,6 +35,9 @@ class InstanceServer final : public QObject {
   struct Options {
     std::chrono::milliseconds peer_timeout{2000};  ///< per step of a connection: the message, the confirmation
     int max_peers = 8;                             ///< connections served at once
+    /// How long a peer may sit without a whole message before a waiting
+    /// connection takes its slot.
+    std::chrono::milliseconds idle_grace{250};
   };
 
   /// The instance's answer when it takes a message.

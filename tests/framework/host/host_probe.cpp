@@ -2,7 +2,7 @@
 // through the same start-up as the application and reports on standard output what the
 // host gives it, one line each:
 //   initial <route> serving|alone     this launch became an instance
-//   forwarded                          a running instance took the launch
+//   forwarded <epoch-ns>               a running instance took the launch
 //   pushed <route> <epoch-ns>          a later launch's location arrived
 //   activated                          a later launch asked for the window
 //   superseded                         another instance took the address; quitting
@@ -14,6 +14,12 @@
 #include "framework/host/desktop_start.h"
 
 namespace {
+
+// Now, in nanoseconds since the epoch: comparable across processes.
+qint64 epoch_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 void say(const QString& line) {
   std::fputs(line.toUtf8().append('\n').constData(), stdout);
@@ -28,7 +34,7 @@ int main(int argc, char** argv) {
   auto start = parvola::host::start_desktop<QGuiApplication>(argc, argv, identity);
   auto& host = start.host;
   if (!host) {
-    say(QStringLiteral("forwarded"));
+    say(QStringLiteral("forwarded %1").arg(epoch_ns()));
     return 0;
   }
   QWindow window;
@@ -43,12 +49,8 @@ int main(int argc, char** argv) {
     DesktopHost::bring_to_front(window);
     say(QStringLiteral("activated"));
   });
-  const auto subscription = host->pushed_routes().listen([](const QString& route) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    say(QStringLiteral("pushed %1 %2")
-            .arg(route)
-            .arg(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-  });
+  const auto subscription = host->pushed_routes().listen(
+      [](const QString& route) { say(QStringLiteral("pushed %1 %2").arg(route).arg(epoch_ns())); });
   say(QStringLiteral("initial %1 %2").arg(host->initial_route(), host->is_serving() ? "serving" : "alone"));
   return QGuiApplication::exec();
 }

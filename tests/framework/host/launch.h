@@ -53,6 +53,10 @@ class Launch {
     return run_until([&] { return process_.state() == QProcess::NotRunning; });
   }
   [[nodiscard]] const QStringList& lines() const { return lines_; }
+  // Whether the launch said only that a running instance took it.
+  [[nodiscard]] bool forwarded() const {
+    return lines_.size() == 1 && lines_.front().startsWith(QLatin1String("forwarded "));
+  }
   [[nodiscard]] int exit_code() const { return process_.exitCode(); }
   [[nodiscard]] QProcess::ExitStatus exit_status() const { return process_.exitStatus(); }
   [[nodiscard]] QByteArray standard_error() { return process_.readAllStandardError(); }

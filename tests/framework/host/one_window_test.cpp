@@ -65,7 +65,7 @@ class OneWindow : public ::testing::Test {
     auto later = launch(arguments);
     ASSERT_TRUE(later->wait_for_exit());
     EXPECT_EQ(later->exit_code(), 0);
-    EXPECT_EQ(later->lines(), QStringList{"forwarded"});
+    EXPECT_TRUE(later->forwarded()) << later->lines().join(u',').toStdString();
   }
 
   // Where the probes listen, as the host computes it for them.
@@ -137,7 +137,7 @@ TEST_F(OneWindow, ABurstWhileTheInstanceIsStoppedEndsWithOneWindowHoldingEveryLi
       instance = l.get();
     } else {
       EXPECT_EQ(l->exit_code(), 0);
-      EXPECT_EQ(l->lines(), QStringList{"forwarded"});
+      EXPECT_TRUE(l->forwarded()) << l->lines().join(u',').toStdString();
     }
   }
   ASSERT_NE(instance, nullptr);
@@ -185,7 +185,7 @@ TEST_F(OneWindow, OneDisplaySpeltSeveralWaysIsOneSession) {
       ASSERT_EQ(l->lines().value(0), QStringLiteral("initial /space/display serving"));
       first = std::move(l);
     } else {
-      EXPECT_EQ(l->lines(), QStringList{"forwarded"});
+      EXPECT_TRUE(l->forwarded()) << l->lines().join(u',').toStdString();
     }
   }
   // Another display is another session.
@@ -252,7 +252,7 @@ TEST_F(OneWindow, OddRuntimeDirectoriesGiveOneWindowOrSaySo) {
     ASSERT_TRUE(settled(second));
     if (row.ends == Ends::one_window) {
       EXPECT_EQ(first.lines().value(0), QStringLiteral("initial /space/first serving"));
-      EXPECT_EQ(second.lines(), QStringList{"forwarded"});
+      EXPECT_TRUE(second.forwarded()) << second.lines().join(u',').toStdString();
       EXPECT_TRUE(first.wait_for("pushed /space/second "));
     } else {
       EXPECT_EQ(first.lines().value(0), QStringLiteral("initial /space/first alone"));

@@ -41,7 +41,7 @@ class TwoProcesses : public ::testing::Test {
     ASSERT_TRUE(second->wait_for_exit());
     EXPECT_EQ(second->exit_status(), QProcess::NormalExit);
     EXPECT_EQ(second->exit_code(), 0);
-    EXPECT_EQ(second->lines(), QStringList{"forwarded"});
+    EXPECT_TRUE(second->forwarded()) << second->lines().join(u',').toStdString();
   }
 
   // Where the probes listen: their runtime directory, as the host computes it.
@@ -87,7 +87,7 @@ TEST_F(TwoProcesses, RacingLaunchesMakeOneInstance) {
       EXPECT_EQ(instance, nullptr) << "two instances";
       instance = l.get();
     } else {
-      EXPECT_EQ(l->lines().front(), QStringLiteral("forwarded"));
+      EXPECT_TRUE(l->forwarded()) << l->lines().join(u',').toStdString();
       ++forwarded;
     }
   }
