@@ -27,11 +27,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number once it is ready.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>/dev/null &
-x_pid=$!
-for _ in $(seq 300); do [[ -s $work/display ]] && break; sleep 0.1; done
-display_number=$(head -n1 "$work/display")
+# A display number picked at random among the high ones, so that no other X
+# server is met; Xvfb writes it once it is ready.
+display_number=''
+for _ in $(seq 20); do
+  candidate=$((1000 + RANDOM % 29000))
+  Xvfb ":$candidate" -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>/dev/null &
+  x_pid=$!
+  for _ in $(seq 300); do
+    [[ -s $work/display ]] && break
+    kill -0 "$x_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [[ $(head -n1 "$work/display" 2>/dev/null) == "$candidate" ]]; then display_number=$candidate; break; fi
+  kill "$x_pid" 2>/dev/null || true
+  wait "$x_pid" 2>/dev/null || true
+  x_pid=''
+done
 [[ -n $display_number ]] || { echo "handover_exit: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run
 unset WAYLAND_DISPLAY

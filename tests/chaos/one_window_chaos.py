@@ -222,7 +222,7 @@ class Chaos:
         deadline = time.monotonic() + SETTLE_DEADLINE
         while not condition():
             if time.monotonic() > deadline:
-                raise AssertionError("gave up waiting for " + what)
+                raise AssertionError("gave up waiting for " + (what() if callable(what) else what))
             time.sleep(0.05)
 
     # --- one round -----------------------------------------------------------
@@ -302,7 +302,9 @@ class Chaos:
         # Superseded instances step aside; one window is left.
         self.wait_until(lambda: len(self.alive()) == 1, "one instance to be left")
         self.wait_until(lambda: len(self.windows()) == 1 and self.listening_sockets() == 1,
-                        "one window and one listening socket")
+                        lambda: f"one window and one listening socket (now {len(self.windows())} and "
+                                f"{self.listening_sockets()}; left running: "
+                                f"{[(p.pid, p.lines[:2], p.errors()) for p in self.alive()]})")
         settle = time.monotonic() - started
         self.figures["settle_max_s"] = max(self.figures["settle_max_s"], settle)
         self.check(number, [p for p in self.processes if id(p) not in before], killed_at)

@@ -29,7 +29,7 @@ constexpr std::chrono::milliseconds kLongestPause{100};
 
 }  // namespace
 
-DesktopHost::Start DesktopHost::start(const LaunchRequest& launch, const AppIdentity& identity,
+DesktopHost::Started DesktopHost::start(const LaunchRequest& launch, const AppIdentity& identity,
                                       const Options& options) {
   const AddressLookup lookup =
       options.address ? AddressLookup{options.address, {}} : InstanceAddress::for_current_user(identity);
@@ -43,7 +43,7 @@ DesktopHost::Start DesktopHost::start(const LaunchRequest& launch, const AppIden
     say(identity.name + QStringLiteral(": one window per session is off: ") + why +
         QStringLiteral("; this window runs on its own"));
     starting_here();
-    return Start{std::move(host)};
+    return Started{std::move(host)};
   };
   if (!lookup.address) {
     starting_here();

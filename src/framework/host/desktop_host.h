@@ -65,7 +65,7 @@ class DesktopHost final : public Host {
   };
 
   /// How start() ended.
-  struct Start {
+  struct Started {
     /// This launch's instance; null when another instance of this user and
     /// session took the launch (or refused its link).
     std::unique_ptr<DesktopHost> host;
@@ -81,8 +81,8 @@ class DesktopHost final : public Host {
   /// why. Otherwise returns the host of this new instance, serving later
   /// launches when it can; any failure there leaves an instance that simply
   /// runs on its own. Never both nothing and no instance running.
-  [[nodiscard]] static Start start(const LaunchRequest& launch, const AppIdentity& identity, const Options& options);
-  [[nodiscard]] static Start start(const LaunchRequest& launch, const AppIdentity& identity) {
+  [[nodiscard]] static Started start(const LaunchRequest& launch, const AppIdentity& identity, const Options& options);
+  [[nodiscard]] static Started start(const LaunchRequest& launch, const AppIdentity& identity) {
     return start(launch, identity, Options{});
   }
 

@@ -13,7 +13,7 @@ DesktopStart start_desktop(int argc, char** argv, const AppIdentity& identity, c
   static int qt_argc = 1;
   DesktopStart start;
   start.application = make_application(qt_argc, argv);
-  DesktopHost::Start host = DesktopHost::start(launch, identity, options);
+  DesktopHost::Started host = DesktopHost::start(launch, identity, options);
   start.host = std::move(host.host);
   start.exit_code = host.exit_code;
   return start;

@@ -56,15 +56,15 @@ class DesktopHostTest : public ::testing::Test {
     options_.address = address_;
   }
 
-  [[nodiscard]] static DesktopHost::Start start(const QList<QByteArray>& arguments,
+  [[nodiscard]] static DesktopHost::Started start(const QList<QByteArray>& arguments,
                                                 const DesktopHost::Options& options) {
     return DesktopHost::start(LaunchRequest::from_arguments(arguments, kIdentity), kIdentity, options);
   }
 
   // A second launch blocks while it hands over its link, as it would in its
   // own process; here it runs on a thread while this loop serves the first.
-  DesktopHost::Start launch_beside(const QList<QByteArray>& arguments) {
-    DesktopHost::Start second;
+  DesktopHost::Started launch_beside(const QList<QByteArray>& arguments) {
+    DesktopHost::Started second;
     std::unique_ptr<QThread> launch(QThread::create([&, options = options_] { second = start(arguments, options); }));
     launch->start();
     EXPECT_TRUE(run_until([&] { return launch->isFinished(); }));
@@ -145,7 +145,7 @@ TEST_F(DesktopHostTest, ASecondLaunchHandsItsLinkOverAndTheWindowComesForward) {
       first->pushed_routes().listen([&log](const QString& route) { log << QStringLiteral("push ") + route; }));
   first->set_activate_handler([&log] { log << QStringLiteral("activate"); });
 
-  const DesktopHost::Start second = launch_beside({"parvola:/space/second?x=1"});
+  const DesktopHost::Started second = launch_beside({"parvola:/space/second?x=1"});
   EXPECT_EQ(second.host, nullptr);
   EXPECT_EQ(second.exit_code, 0);
   ASSERT_TRUE(run_until([&] { return log.size() == 2; }));
@@ -191,7 +191,7 @@ TEST_F(DesktopHostTest, ALaunchTurnedAwayAsksAgain) {
       }
     });
   });
-  const DesktopHost::Start launch = launch_beside({"parvola:/space/patient"});
+  const DesktopHost::Started launch = launch_beside({"parvola:/space/patient"});
   EXPECT_EQ(launch.host, nullptr);
   EXPECT_EQ(connections, 3);
   ASSERT_TRUE(run_until([&] { return !confirmed.isEmpty(); }));
@@ -207,7 +207,7 @@ TEST_F(DesktopHostTest, ALaunchWhoseLinkTheInstanceRefusesEndsWithAnError) {
     socket->write(&InstanceServer::kRefusal, 1);
     socket->flush();
   });
-  const DesktopHost::Start launch = launch_beside({"parvola:/space/refused"});
+  const DesktopHost::Started launch = launch_beside({"parvola:/space/refused"});
   EXPECT_EQ(launch.host, nullptr);
   EXPECT_EQ(launch.exit_code, 1);
 }

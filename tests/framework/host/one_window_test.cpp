@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <csignal>
 #include <memory>
@@ -194,6 +195,40 @@ TEST_F(OneWindow, OneDisplaySpeltSeveralWaysIsOneSession) {
   auto second = launch({}, other);
   ASSERT_TRUE(settled(*second));
   EXPECT_EQ(second->lines().value(0), QStringLiteral("initial / serving"));
+}
+
+// A launch without XDG_RUNTIME_DIR (from cron, su, a stripped environment)
+// finds the instance of a launch that has it, as a login session sets it.
+// Needs the user's runtime directory, which a login session makes.
+TEST_F(OneWindow, WithAndWithoutXdgRuntimeDirIsOneSession) {
+  const QString users = QStringLiteral("/run/user/%1").arg(::getuid());
+  struct stat info {};
+  if (::lstat(QFile::encodeName(users).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      (info.st_mode & 077) != 0) {
+    GTEST_SKIP() << "no private " << users.toStdString() << " here";
+  }
+  // A display of this test's own, so that nothing else of the user's meets it.
+  const QString display = QStringLiteral(":%1").arg(QRandomGenerator::global()->bounded(20000, 60000));
+  QProcessEnvironment with = without_display();
+  with.insert(QStringLiteral("DISPLAY"), display);
+  with.insert(QStringLiteral("XDG_RUNTIME_DIR"), users);
+  QProcessEnvironment without = with;
+  without.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+
+  Launch first({}, {"parvola://space/with"}, with);
+  ASSERT_TRUE(settled(first));
+  ASSERT_EQ(first.lines().value(0), QStringLiteral("initial /space/with serving"));
+  Launch second({}, {"parvola://space/without"}, without);
+  ASSERT_TRUE(settled(second));
+  EXPECT_TRUE(second.forwarded()) << second.lines().join(u',').toStdString();
+  EXPECT_TRUE(first.wait_for("pushed /space/without "));
+  // Killed, the instance leaves its files: they go here.
+  first.kill();
+  const QDir runtime(users);
+  const QString stem = QStringLiteral("parvola-") + InstanceAddress::session_tag(display.toUtf8());
+  for (const QString& file : runtime.entryList({stem + QStringLiteral(".*")}, QDir::AllEntries | QDir::System)) {
+    QFile::remove(runtime.filePath(file));
+  }
 }
 
 // Each row is a machine where the runtime directory cannot hold the
