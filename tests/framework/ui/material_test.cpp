@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "framework/cpu/vector_state.h"
 #include "framework/ui/center.h"
 #include "framework/ui/column.h"
 #include "framework/ui/page_frame.h"
@@ -230,6 +231,24 @@ TEST(ProgressIndicatorMotion, PaintsTheArcOnItsOwnBackground) {
   // At 3 o'clock (90 degrees) there is no arc at that moment.
   const int right = static_cast<int>(style.size) - top - 1;
   EXPECT_EQ(QColor(image.pixel(right, 24)), app_theme().page_background);
+}
+
+// Qt's fills leave the upper vector state in use on AVX processors; the
+// paint clears it, so that neither its own floating-point work nor what
+// runs after it pays for that. In the backing store's format and the one of
+// a plain image, at moments with a short, a long and a wrapping arc.
+TEST(ProgressIndicatorMotion, PaintLeavesTheVectorStateClean) {
+  if (!cpu::upper_vector_state_in_use().has_value()) GTEST_SKIP() << "this processor cannot show the state";
+  ProgressIndicatorWidget spinner;
+  spinner.set_style(app_theme().progress_indicator, app_theme().page_background);
+  for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+    QImage image(spinner.size(), format);
+    for (const qint64 ms : {0, 667, 1350, 5399}) {
+      QPainter painter(&image);
+      spinner.paint(painter, ms);
+      EXPECT_EQ(cpu::upper_vector_state_in_use(), false) << "format " << format << " at " << ms << " ms";
+    }
+  }
 }
 
 TEST(ProgressIndicatorLife, RunsOnlyWhileShownAndIsSeenAsBusy) {
