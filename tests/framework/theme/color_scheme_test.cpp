@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include "fixtures.h"
+#include "framework/cpu/vector_state.h"
+#include "testing/dirty_vector_state.h"
 
 namespace parvola::theme {
 namespace {
@@ -109,6 +111,17 @@ TEST(TonalSpotScheme, DeepPurpleSeedLight) {
 TEST(TonalSpotScheme, SameSeedGivesEqualSchemes) {
   EXPECT_EQ(tonal_spot_scheme(0xFF673AB7, false), tonal_spot_scheme(0xFF673AB7, false));
   EXPECT_NE(tonal_spot_scheme(0xFF673AB7, false), tonal_spot_scheme(0xFF673AB7, true));
+}
+
+// Qt's AVX code may have left the upper vector state dirty just before a
+// scheme is asked for: the scheme is computed clean, to the same bit, and
+// leaves the state clean.
+TEST(TonalSpotScheme, IsComputedCleanAfterQtLeftTheVectorStateDirty) {
+  const ColorScheme expected = tonal_spot_scheme(0xFF673AB7, false);
+  if (!parvola::testing::dirty_upper_vector_state()) GTEST_SKIP() << "this processor or compiler cannot show the state";
+  const ColorScheme actual = tonal_spot_scheme(0xFF673AB7, false);
+  EXPECT_EQ(cpu::upper_vector_state_in_use(), false);
+  EXPECT_EQ(actual, expected);
 }
 
 }  // namespace
