@@ -125,9 +125,8 @@ ProgressIndicatorWidget::Arc ProgressIndicatorWidget::arc_at(qint64 ms) {
 void ProgressIndicatorWidget::paint(QPainter& painter, qint64 ms) const {
   painter.fillRect(QRectF(0, 0, width(), height()), background_);
   // Qt's AVX fill leaves the vector state dirty; the easing, the arc's
-  // trigonometry and its stroking below are floating-point work that would
-  // pay for it (see clear_upper_vector_state), and so would whatever runs
-  // after this paint: clear it after each of Qt's drawing steps.
+  // geometry and Qt's stroking of it below are floating-point work that
+  // would pay for that (see clear_upper_vector_state).
   cpu::clear_upper_vector_state();
   painter.setRenderHint(QPainter::Antialiasing);
   QPen pen(style_.color, style_.stroke_width);
@@ -140,7 +139,6 @@ void ProgressIndicatorWidget::paint(QPainter& painter, qint64 ms) const {
   // Qt counts in 1/16 degree, counter-clockwise from 3 o'clock.
   painter.drawArc(circle, static_cast<int>(std::lround((90.0 - arc.tail) * 16)),
                   static_cast<int>(std::lround(-(arc.head - arc.tail) * 16)));
-  cpu::clear_upper_vector_state();
 }
 
 void ProgressIndicatorWidget::paintEvent(QPaintEvent* event) {

@@ -3,10 +3,14 @@
 #include <QAccessible>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "framework/cpu/vector_state.h"
 #include "framework/ui/center.h"
@@ -20,6 +24,7 @@
 #include "framework/ui/text_button_widget.h"
 #include "framework/ui/theme_scope.h"
 #include "framework/ui/top_bar.h"
+#include "testing/dirty_vector_state.h"
 #include "testing/pump.h"
 #include "testing/ui_tester.h"
 
@@ -233,22 +238,57 @@ TEST(ProgressIndicatorMotion, PaintsTheArcOnItsOwnBackground) {
   EXPECT_EQ(QColor(image.pixel(right, 24)), app_theme().page_background);
 }
 
-// Qt's fills leave the upper vector state in use on AVX processors; the
-// paint clears it, so that neither its own floating-point work nor what
-// runs after it pays for that. In the backing store's format and the one of
-// a plain image, at moments with a short, a long and a wrapping arc.
-TEST(ProgressIndicatorMotion, PaintLeavesTheVectorStateClean) {
-  if (!cpu::upper_vector_state_in_use().has_value()) GTEST_SKIP() << "this processor cannot show the state";
-  ProgressIndicatorWidget spinner;
-  spinner.set_style(app_theme().progress_indicator, app_theme().page_background);
-  for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
-    QImage image(spinner.size(), format);
-    for (const qint64 ms : {0, 667, 1350, 5399}) {
-      QPainter painter(&image);
-      spinner.paint(painter, ms);
-      EXPECT_EQ(cpu::upper_vector_state_in_use(), false) << "format " << format << " at " << ms << " ms";
+// A paint device whose engine leaves the upper vector state dirty on every
+// fill, as Qt's raster engine does with its AVX fill, and notes the state
+// when a path (the arc) arrives.
+class DirtyingFillDevice final : public QPaintDevice {
+ public:
+  struct Engine final : QPaintEngine {
+    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    Type type() const override { return QPaintEngine::User; }
+    void drawRects(const QRectF*, int) override { dirtied = testing::dirty_upper_vector_state(); }
+    void drawPath(const QPainterPath&) override { path_states.push_back(cpu::upper_vector_state_in_use()); }
+    bool dirtied = false;
+    std::vector<std::optional<bool>> path_states;
+  };
+  QPaintEngine* paintEngine() const override { return &engine; }
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: case PdmHeight: return 48;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+      default: return 32;
     }
   }
+  mutable Engine engine;
+};
+
+// Everything the paint does after its background fill (the easing, the
+// arc's geometry, Qt's path for it) runs with the state clean again.
+TEST(ProgressIndicatorMotion, DrawsTheArcWithTheVectorStateCleanAfterTheFill) {
+  ProgressIndicatorWidget spinner;
+  spinner.set_style(app_theme().progress_indicator, app_theme().page_background);
+  DirtyingFillDevice device;
+  QPainter painter(&device);
+  // The control: a fill and an arc with nothing in between. Some processors
+  // report the state clean again once the maths library has overwritten
+  // the registers (Qt's arc takes a sine and a cosine); there the state at
+  // the path cannot tell whether the paint cleared it.
+  painter.fillRect(QRectF(0, 0, 48, 48), Qt::white);
+  painter.drawArc(QRectF(6, 6, 36, 36), 16 * 37, -16 * 200);  // not on a quadrant: Qt takes the sine
+  if (!device.engine.dirtied) GTEST_SKIP() << "this processor or compiler cannot show the state";
+  ASSERT_EQ(device.engine.path_states.size(), 1u);
+  if (device.engine.path_states.front() == false) GTEST_SKIP() << "the maths library already clears the state here";
+
+  spinner.paint(painter, 667);
+  painter.end();
+  ASSERT_EQ(device.engine.path_states.size(), 2u);
+  EXPECT_EQ(device.engine.path_states.back(), false);
 }
 
 TEST(ProgressIndicatorLife, RunsOnlyWhileShownAndIsSeenAsBusy) {
