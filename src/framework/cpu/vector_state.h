@@ -10,19 +10,22 @@ namespace parvola::cpu {
 /// no intrinsic for it.
 ///
 /// Why it exists: some of Qt's AVX code returns with those halves still in
-/// use and without the `vzeroupper` that compilers put after such code (Qt
-/// 6.4's AVX2 fill of a solid colour, reached by every QImage::fill and by
-/// the raster engine's opaque spans, and its AES hash of byte strings of 32
-/// bytes or more, reached while QGuiApplication loads its plugins). Until
-/// something clears them, every SSE-encoded instruction after it runs in the
-/// processor's slow "dirty upper" state: most of our own floating-point code
-/// and the maths library's wrappers are SSE-encoded, and on an AVX-512 Xeon
-/// std::exp then costs about 30 times as much and a whole colour scheme 5
-/// times. Call it after Qt has drawn or started up and before a stretch of
-/// floating-point work. It costs about a cycle, and changes no result: the
-/// low 128 bits of every register, MXCSR and the rounding mode are untouched.
+/// use and without the `vzeroupper` that compilers put after such code (in
+/// Qt 6.4, the AVX2 fill of a solid colour behind QImage::fill and the
+/// raster engine's opaque spans, and the VAES hash of byte strings that
+/// QGuiApplication runs while it loads its plugins). Until something clears
+/// them, the SSE-encoded instructions that follow run in the processor's
+/// slow "dirty upper" state, and most of our floating-point code and the
+/// maths library's wrappers are SSE-encoded. On an AVX-512 Xeon std::exp
+/// then cost 30 times as much and a whole colour scheme 5 times. AMD Zen
+/// processors pay too (std::cbrt 3 to 20 times after a fill), but only until
+/// VEX-encoded code, the maths library's own for one, has zeroed every
+/// upper half.
 ///
-/// Acts on the calling thread's registers only; safe from any thread.
+/// Call it after Qt has started up or drawn and before floating-point work.
+/// It costs about a cycle and changes no result: the low 128 bits of every
+/// register, MXCSR and the rounding mode are untouched. Acts on the calling
+/// thread's registers only; safe from any thread.
 void clear_upper_vector_state() noexcept;
 
 /// Whether the upper halves of ymm0-15 / zmm0-15 are in use now, as the
