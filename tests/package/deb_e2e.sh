@@ -119,6 +119,8 @@ echo "xdg-mime query default x-scheme-handler/parvola: ${handler:-(nothing)}"
 if dpkg-query -W -f='${Status}' gtk-update-icon-cache 2>/dev/null | grep -q "install ok installed"; then
   grep -aq parvola /usr/share/icons/hicolor/icon-theme.cache || fail "the hicolor icon cache does not hold the icon"
   echo "hicolor icon cache: holds parvola"
+else
+  echo "hicolor icon cache: not checked (gtk-update-icon-cache, whose trigger builds it, is not installed)"
 fi
 
 step "3. xdg-open parvola://space/abc on a private display"
