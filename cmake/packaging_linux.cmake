@@ -13,6 +13,7 @@
 # keeps its short name so that `xdg-mime query default
 # x-scheme-handler/parvola` answers parvola.desktop.
 set(PARVOLA_APPSTREAM_ID "org.parvola.parvola")
+# The same one line as the package summary and the desktop entry's Comment.
 set(PARVOLA_SUMMARY "Join a space through a direct link")
 set(PARVOLA_HOMEPAGE_URL "https://parvola.example"
     CACHE STRING "The project's public web page, named in the Debian package and the AppStream metainfo")

@@ -19,7 +19,7 @@ e2e=0
 case "${1:-}" in
   "") ;;
   --e2e) e2e=1 ;;
-  -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "package: unknown option '$1' (see scripts/package.sh --help)" >&2; exit 2 ;;
 esac
 

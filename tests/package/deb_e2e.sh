@@ -7,8 +7,8 @@
 #   tests/package/deb_e2e.sh parvola_<version>_amd64.deb
 #
 # Steps, each of which must hold:
-#   1. clean state: `apt-get remove parvola` if it is installed; a list of
-#      the files under /usr is taken;
+#   1. clean state: `apt-get remove parvola` if it is installed; nothing
+#      handles parvola: links; a list of the files under /usr is taken;
 #   2. `apt-get install ./parvola_*.deb` installs it with what it depends on;
 #      the triggers registered the handler: `xdg-mime query default
 #      x-scheme-handler/parvola` answers parvola.desktop for a new user (an
@@ -36,7 +36,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 if [[ $# != 1 || ! -f $1 ]]; then
-  sed -n '7p' "$0" | sed 's/^# \{0,1\}/usage: /' >&2
+  echo "usage: tests/package/deb_e2e.sh parvola_<version>_amd64.deb" >&2
   exit 2
 fi
 deb=$(realpath "$1")
@@ -88,20 +88,6 @@ trap 'exit 130' INT TERM
 usr_files() { find /usr -xdev \( -type f -o -type l \) -print | LC_ALL=C sort; }
 package_states() { dpkg-query -W -f='${Package}:${Architecture} ${Version} ${db:Status-Abbrev}\n' | LC_ALL=C sort; }
 
-step "1. clean state"
-if installed; then apt remove parvola >/dev/null; fi
-installed && fail "parvola is still installed after apt-get remove"
-usr_files >"$out/usr-before.txt"
-package_states >"$out/packages-before.txt"
-echo "$(wc -l <"$out/usr-before.txt") files under /usr"
-
-step "2. apt-get install $(basename "$deb")"
-apt install "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log" >&2; fail "apt-get install"; }
-installed || fail "parvola is not installed after apt-get install"
-package_states >"$out/packages-installed.txt"
-pulled=$(LC_ALL=C comm -13 "$out/packages-before.txt" "$out/packages-installed.txt" | grep -v '^parvola:' | cut -d' ' -f1 || true)
-echo "installed: parvola $(dpkg-query -W -f='${Version}' parvola); pulled in: ${pulled:-nothing (every dependency was there)}"
-
 # A new user of a session without a desktop environment: only the system's
 # registration counts, and xdg-open takes its generic path.
 mkdir -p "$out/home" "$out/runtime"
@@ -112,6 +98,22 @@ for name in XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_S
 done
 export HOME=$out/home XDG_CONFIG_HOME=$out/home/.config XDG_DATA_HOME=$out/home/.local/share \
        XDG_CACHE_HOME=$out/home/.cache XDG_RUNTIME_DIR=$out/runtime PYTHONDONTWRITEBYTECODE=1
+
+step "1. clean state"
+if installed; then apt remove parvola >/dev/null; fi
+installed && fail "parvola is still installed after apt-get remove"
+handler=$(xdg-mime query default x-scheme-handler/parvola)
+[[ -z $handler ]] || fail "before the install, xdg-mime already answers $handler (a parvola.desktop from elsewhere?)"
+usr_files >"$out/usr-before.txt"
+package_states >"$out/packages-before.txt"
+echo "$(wc -l <"$out/usr-before.txt") files under /usr"
+
+step "2. apt-get install $(basename "$deb")"
+apt install "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log" >&2; fail "apt-get install"; }
+installed || fail "parvola is not installed after apt-get install"
+package_states >"$out/packages-installed.txt"
+pulled=$(LC_ALL=C comm -13 "$out/packages-before.txt" "$out/packages-installed.txt" | grep -v '^parvola:' | cut -d' ' -f1 || true)
+echo "installed: parvola $(dpkg-query -W -f='${Version}' parvola); pulled in: ${pulled:-nothing (every dependency was there)}"
 
 handler=$(xdg-mime query default x-scheme-handler/parvola)
 echo "xdg-mime query default x-scheme-handler/parvola: ${handler:-(nothing)}"
