@@ -106,7 +106,7 @@ class ToneCache {
 }  // namespace
 
 ColorScheme tonal_spot_scheme(std::uint32_t seed_argb, bool is_dark, double contrast_level) {
-  // Thousands of maths-library calls follow, mostly SSE-encoded: run them
+  // Hundreds of maths-library calls follow, mostly SSE-encoded: run them
   // clean whatever AVX code Qt ran before (see clear_upper_vector_state).
   cpu::clear_upper_vector_state();
   const DynamicScheme scheme = DynamicScheme::tonal_spot(Hct::from_argb(seed_argb), is_dark, contrast_level);
