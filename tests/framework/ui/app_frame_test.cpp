@@ -87,6 +87,16 @@ struct AppFrameFixture : ::testing::Test {
   }
   Page page(const char* key, const char* name) { return {key, std::make_shared<Content>(name, &log)}; }
   static QWidget* top_page(testing::UiTester& tester) { return tester.widgets<PageStackWidget>().front()->top(); }
+
+  // The platform's Back key (Alt+Left here), pressed in `window` made active.
+  static void press_back(QWidget* window) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
+    testing::pump();
+  }
 };
 
 TEST_F(AppFrameFixture, GivesTheWindowItsTitleThemeAndLocale) {
@@ -223,21 +233,19 @@ TEST_F(AppFrameFixture, APageWithTheSameKeyIsUpdatedInPlace) {
   EXPECT_EQ(FakeController::alive, 0);
 }
 
-TEST_F(AppFrameFixture, BackRequestsGoToTheRoutingConfiguration) {
+TEST_F(AppFrameFixture, TheBackKeyGoesToTheRoutingConfigurationWhileTheFrameIsInTheTree) {
   routing->current = {page("/", "home")};
   testing::UiTester tester(frame());
   tester.pump();
-  auto handled = tester.view().handle_back();
-  ASSERT_TRUE(handled.is_completed());
-  EXPECT_FALSE(handled.value());
+  press_back(tester.window());
   EXPECT_EQ(routing->back_requests, 1);
-  EXPECT_EQ(tester.shown_texts(), (QStringList{"home", "body"}));  // the page stays
+  EXPECT_EQ(tester.shown_texts(), (QStringList{"home", "body"}));  // nothing to go back to: the page stays
 
-  // Without a frame in the tree, nobody handles it.
-  testing::UiTester bare(text("no frame"));
-  auto unhandled = bare.view().handle_back();
-  ASSERT_TRUE(unhandled.is_completed());
-  EXPECT_FALSE(unhandled.value());
+  // Once the frame has left the tree, its shortcut has gone with it.
+  tester.set_root(text("no frame"));
+  tester.pump();
+  press_back(tester.window());
+  EXPECT_EQ(routing->back_requests, 1);
 }
 
 TEST_F(AppFrameFixture, RunAppShowsTheRootInALaterTaskAndTheBackKeyReachesTheRouting) {
@@ -256,11 +264,7 @@ TEST_F(AppFrameFixture, RunAppShowsTheRootInALaterTaskAndTheBackKeyReachesTheRou
   EXPECT_EQ(log, (Log{"init home"}));
   EXPECT_EQ(window->focusWidget(), window->findChild<PageStackWidget*>()->top());
 
-  window->activateWindow();
-  QApplication::setActiveWindow(window);
-  ASSERT_EQ(QApplication::activeWindow(), window);
-  QTest::keyClick(window->focusWidget(), Qt::Key_Left, Qt::AltModifier);  // the platform's Back key
-  testing::pump();
+  press_back(window);
   EXPECT_EQ(routing->back_requests, 1);
   EXPECT_EQ(log, (Log{"init home"}));  // nothing to go back to: the page stays
 
