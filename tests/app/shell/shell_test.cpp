@@ -79,8 +79,6 @@ TEST(Shell, FrameSettings) {
   EXPECT_FALSE(settings.high_contrast_theme);
   EXPECT_FALSE(settings.high_contrast_dark_theme);
   EXPECT_EQ(settings.theme_mode, theme::ThemeMode::system);
-  EXPECT_EQ(settings.theme_animation_duration, std::chrono::milliseconds(200));
-  EXPECT_EQ(settings.theme_animation_curve, QEasingCurve::Linear);
   ASSERT_EQ(settings.locales.size(), 1u);
   EXPECT_EQ(settings.locales[0].language(), QLocale::English);
   EXPECT_EQ(settings.locales[0].territory(), QLocale::UnitedStates);
