@@ -8,17 +8,17 @@ namespace parvola::ui {
 PageStackWidget::PageStackWidget(QWidget* parent) : QWidget(parent), layout_(new QStackedLayout(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
   // A removed top page uncovers the one below it, which then takes the focus.
-  connect(layout_, &QStackedLayout::widgetRemoved, this, [this] { show_top(false); });
+  connect(layout_, &QStackedLayout::widgetRemoved, this, [this] { show_top(Entrance::at_once); });
 }
 
 void PageStackWidget::insert_page(int index, QWidget& page) {
   layout_->insertWidget(index, &page);
-  show_top(true);
+  show_top(Entrance::fade_in);
 }
 
 QWidget* PageStackWidget::top() const { return layout_->count() ? layout_->widget(layout_->count() - 1) : nullptr; }
 
-void PageStackWidget::show_top(bool animate) {
+void PageStackWidget::show_top(Entrance entrance) {
   QWidget* page = top();
   if (!page) {
     shown_ = nullptr;
@@ -36,7 +36,7 @@ void PageStackWidget::show_top(bool animate) {
   } else {
     focus_pending_ = true;
   }
-  if (!animate || !had_page || transition_.count() <= 0) return;
+  if (entrance == Entrance::at_once || !had_page || transition_.count() <= 0) return;
 
   finish_transition();
   auto* effect = new QGraphicsOpacityEffect(page);

@@ -37,7 +37,9 @@ class PageStackWidget final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void show_top(bool animate);
+  // How a page that comes on top makes its entrance.
+  enum class Entrance { fade_in, at_once };
+  void show_top(Entrance entrance);
 
   QStackedLayout* layout_;
   std::chrono::milliseconds transition_{0};

@@ -135,8 +135,7 @@ void ProgressIndicatorWidget::paint(QPainter& painter, qint64 ms) const {
                   static_cast<int>(std::lround(-(arc.head - arc.tail) * 16)));
 }
 
-void ProgressIndicatorWidget::paintEvent(QPaintEvent* event) {
-  (void)event;
+void ProgressIndicatorWidget::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   paint(painter, animation_time());
 }

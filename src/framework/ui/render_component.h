@@ -23,10 +23,7 @@ class RenderComponent : public Component {
   /// Applies this description to a widget made by create_widget() of the
   /// same kind (after an update in place, or after a rebuild caused by
   /// something the component depends on, such as the theme).
-  virtual void update_widget(QWidget& widget, BuildContext& context) const {
-    (void)widget;
-    (void)context;
-  }
+  virtual void update_widget(QWidget& /*widget*/, BuildContext& /*context*/) const {}
 
   /// The child descriptions, one per slot; a null entry is an empty slot.
   [[nodiscard]] virtual std::span<const ComponentPtr> children() const { return {}; }

@@ -9,7 +9,6 @@ namespace parvola::ui {
 
 QWidget* StandardPage::create_widget(BuildContext& context) const {
   auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("parvola_standard_page"));
   page->setAccessibleName(key());
   // The page itself can hold the keyboard focus; Tab moves on into it.
   page->setFocusPolicy(Qt::ClickFocus);

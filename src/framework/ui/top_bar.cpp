@@ -49,8 +49,7 @@ void TopBar::update_widget(QWidget& widget, BuildContext& context) const {
   apply_bar_style(widget, theme_of(context).top_bar);
 }
 
-void TopBar::attach_child(QWidget& widget, std::size_t slot, int index, QWidget& child) const {
-  (void)slot;
+void TopBar::attach_child(QWidget& widget, std::size_t /*slot*/, int index, QWidget& child) const {
   static_cast<QHBoxLayout*>(widget.layout())->insertWidget(index, &child, 1, Qt::AlignLeading | Qt::AlignVCenter);
 }
 
