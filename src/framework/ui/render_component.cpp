@@ -30,11 +30,13 @@ class RenderElement final : public Element {
     widget_ = render().create_widget(*this);
     if (!widget_) throw std::logic_error("a render component made no widget");
     reconcile_children();
+    render().children_updated(*widget_);
   }
 
   void did_update(const ComponentPtr& /*old*/) override {
     render().update_widget(*widget_, *this);
     reconcile_children();
+    render().children_updated(*widget_);
   }
 
   // Something this component depends on (the theme) changed.

@@ -25,6 +25,11 @@ class RenderComponent : public Component {
   /// something the component depends on, such as the theme).
   virtual void update_widget(QWidget& /*widget*/, BuildContext& /*context*/) const {}
 
+  /// Called once the children have taken this description (after the first
+  /// build and after each update in place), for a widget that shows
+  /// something of what its children show.
+  virtual void children_updated(QWidget& /*widget*/) const {}
+
   /// The child descriptions, one per slot; a null entry is an empty slot.
   [[nodiscard]] virtual std::span<const ComponentPtr> children() const { return {}; }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "framework/async/event_loop.h"
+#include "framework/ui/app_window.h"
 
 namespace parvola::ui {
 namespace {
@@ -48,7 +49,7 @@ std::unique_ptr<Element> RootHolder::create_element() const {
 }  // namespace
 
 RootView::RootView(ComponentPtr root, QWidget* host)
-    : owned_window_(host ? nullptr : new QWidget),
+    : owned_window_(host ? nullptr : new AppWindow),
       window_(host ? host : owned_window_.get()),
       scheduler_(FrameScheduler::create(window_)),
       root_(std::make_unique<RootElement>(window_)) {

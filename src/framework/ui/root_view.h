@@ -17,8 +17,8 @@ class RootElement;
 /// Destroying it unmounts the tree. UI thread only.
 class RootView {
  public:
-  /// Mounts `root` now into `host`, or into a new top-level window that this
-  /// view owns (not shown yet) when `host` is null.
+  /// Mounts `root` now into `host`, or into a new top-level window (an
+  /// AppWindow) that this view owns (not shown yet) when `host` is null.
   explicit RootView(ComponentPtr root, QWidget* host = nullptr);
   ~RootView();
   RootView(const RootView&) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractAnimation>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -269,6 +270,11 @@ TEST_F(AppFrameFixture, RunAppShowsTheRootInALaterTaskAndTheBackKeyReachesTheRou
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->size(), QSize(640, 480));
   EXPECT_EQ(window->windowTitle(), "Parvola");
+  // Screen readers see an application window named by its title.
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Window);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Parvola");
   EXPECT_EQ(log, (Log{"init home"}));
   EXPECT_EQ(window->focusWidget(), window->findChild<PageStackWidget*>()->top());
 
@@ -379,6 +385,46 @@ TEST_F(AppFrameFixture, EveryStepOfTheFadeReachesTheWindow) {
   tester.finish_transitions();
   EXPECT_EQ(on_screen(tester.window()).pixelColor(probe), red);
   EXPECT_EQ(stack->top_opacity(), 1.0);
+}
+
+TEST_F(AppFrameFixture, PagesAreNamedForScreenReadersAsAPersonNamesThem) {
+  struct Row {
+    const char* what;
+    ComponentPtr content;
+    QString name;
+  };
+  const Row rows[] = {
+      {"by its top bar's title", page_frame({.top_bar = top_bar("Space: abc"), .body = center(progress_indicator())}),
+       "Space: abc"},
+      {"by the first line of its first text",
+       page_frame({.body = center(text("Welcome to Parvola\nUse a direct link to join a space"))}),
+       "Welcome to Parvola"},
+      {"by its title, not by what the body says",
+       page_frame({.top_bar = top_bar("Page Not Found"),
+                   .body = center(column({selectable_text("RouteError: no routes"), text_button("Home", [] {})}))}),
+       "Page Not Found"},
+      {"by a selectable text when it is the first", center(selectable_text("first\nsecond")), "first"},
+      {"not at all when it shows no text", center(progress_indicator()), ""},
+  };
+  for (const Row& row : rows) {
+    routing->current = {Page{"/page", row.content}};
+    testing::UiTester tester(frame());
+    tester.pump();
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(top_page(tester));
+    ASSERT_NE(page, nullptr) << row.what;
+    EXPECT_EQ(page->role(), QAccessible::Pane) << row.what;
+    EXPECT_EQ(page->text(QAccessible::Name), row.name) << row.what;
+  }
+
+  // Updated in place, the page takes the new title as its name.
+  routing->current = {Page{"/space/:uuid", page_frame({.top_bar = top_bar("Space: a")})}};
+  testing::UiTester tester(frame());
+  tester.pump();
+  QWidget* page = top_page(tester);
+  routing->go({Page{"/space/:uuid", page_frame({.top_bar = top_bar("Space: b")})}});
+  tester.pump();
+  ASSERT_EQ(top_page(tester), page);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(page)->text(QAccessible::Name), "Space: b");
 }
 
 }  // namespace
