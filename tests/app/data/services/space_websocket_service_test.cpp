@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/data/services/space_websocket_service_impl.h"
@@ -44,9 +46,8 @@ concept ChannelReplaceable = requires(Service& service) {
   service.channel() = typename Service::Channel{};
 };
 template <typename Service>
-concept ChannelMovable = requires(Service& service) {
-  typename Service::Channel(std::move(service.channel()));
-};
+concept ChannelMovable = std::is_constructible_v<typename Service::Channel,
+                                                 decltype(std::move(std::declval<Service&>().channel()))>;
 static_assert(!ChannelReplaceable<SpaceWebSocketServiceImpl>, "the service's channel can be replaced");
 static_assert(!ChannelMovable<SpaceWebSocketServiceImpl>, "the service's channel can be moved out");
 
