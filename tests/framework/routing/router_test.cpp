@@ -207,8 +207,8 @@ TEST_F(RouterOnScreen, ANewParameterUpdatesThePageInPlace) {
   tester->pump();
   host->push("/b");
   tester->pump();
-  EXPECT_NE(tester->find_text("RouteError: no routes for location: /b"), nullptr);
-  EXPECT_EQ(tester->find_text("RouteError: no routes for location: /a"), nullptr);
+  EXPECT_NE(tester->find_shown("RouteError: no routes for location: /b"), nullptr);
+  EXPECT_EQ(tester->find_shown("RouteError: no routes for location: /a"), nullptr);
 }
 
 }  // namespace
