@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 
+#include "framework/ui/detail/accessible_factory.h"
+
 namespace parvola::ui {
 namespace {
 
@@ -50,22 +52,11 @@ class ProgressIndicatorAccessible final : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* accessible_factory(const QString& class_name, QObject* object) {
-  if (class_name == QLatin1String(ProgressIndicatorWidget::staticMetaObject.className()) && object &&
-      object->isWidgetType()) {
-    return new ProgressIndicatorAccessible(static_cast<QWidget*>(object));
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 ProgressIndicatorWidget::ProgressIndicatorWidget(QWidget* parent) : QWidget(parent) {
-  static const bool factory_installed = [] {
-    QAccessible::installFactory(accessible_factory);
-    return true;
-  }();
-  (void)factory_installed;
+  detail::install_accessible<ProgressIndicatorWidget>(
+      [](QWidget* widget) -> QAccessibleInterface* { return new ProgressIndicatorAccessible(widget); });
   // We fill our own square: Qt then repaints only it on each step, not the
   // parent underneath.
   setAttribute(Qt::WA_OpaquePaintEvent);

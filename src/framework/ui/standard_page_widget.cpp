@@ -4,19 +4,12 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 
+#include "framework/ui/detail/accessible_factory.h"
 #include "framework/ui/selectable_text_view.h"
 #include "framework/ui/top_bar.h"
 
 namespace parvola::ui {
 namespace {
-
-QAccessibleInterface* page_accessible(const QString& class_name, QObject* object) {
-  if (class_name == QLatin1String(StandardPageWidget::staticMetaObject.className()) && object &&
-      object->isWidgetType()) {
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
-  }
-  return nullptr;
-}
 
 // The text a widget shows, if it is one of the text widgets.
 QString shown_text(const QWidget& widget) {
@@ -37,11 +30,8 @@ QString first_text_line(const QWidget& root) {
 }  // namespace
 
 StandardPageWidget::StandardPageWidget(QWidget* parent) : QWidget(parent) {
-  static const bool factory_installed = [] {
-    QAccessible::installFactory(page_accessible);
-    return true;
-  }();
-  (void)factory_installed;
+  detail::install_accessible<StandardPageWidget>(
+      [](QWidget* widget) -> QAccessibleInterface* { return new QAccessibleWidget(widget, QAccessible::Pane); });
   // The page itself can hold the keyboard focus; Tab moves on into it.
   setFocusPolicy(Qt::ClickFocus);
 }
