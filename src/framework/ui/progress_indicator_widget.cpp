@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "framework/cpu/vector_state.h"
+#include "framework/ui/detail/accessible_factory.h"
 
 namespace parvola::ui {
 namespace {
@@ -52,22 +53,11 @@ class ProgressIndicatorAccessible final : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* accessible_factory(const QString& class_name, QObject* object) {
-  if (class_name == QLatin1String(ProgressIndicatorWidget::staticMetaObject.className()) && object &&
-      object->isWidgetType()) {
-    return new ProgressIndicatorAccessible(static_cast<QWidget*>(object));
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 ProgressIndicatorWidget::ProgressIndicatorWidget(QWidget* parent) : QWidget(parent) {
-  static const bool factory_installed = [] {
-    QAccessible::installFactory(accessible_factory);
-    return true;
-  }();
-  (void)factory_installed;
+  detail::install_accessible<ProgressIndicatorWidget>(
+      [](QWidget* widget) -> QAccessibleInterface* { return new ProgressIndicatorAccessible(widget); });
   // We fill our own square: Qt then repaints only it on each step, not the
   // parent underneath.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -141,8 +131,7 @@ void ProgressIndicatorWidget::paint(QPainter& painter, qint64 ms) const {
                   static_cast<int>(std::lround(-(arc.head - arc.tail) * 16)));
 }
 
-void ProgressIndicatorWidget::paintEvent(QPaintEvent* event) {
-  (void)event;
+void ProgressIndicatorWidget::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   paint(painter, animation_time());
 }
