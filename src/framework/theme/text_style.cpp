@@ -4,8 +4,21 @@
 
 namespace parvola::theme {
 
+QStringList sans_serif_fallbacks() {
+#if defined(Q_OS_WIN)
+  // Material's own face first, then the faces Windows, Wine and Linux
+  // desktops most often have.
+  return {QStringLiteral("Roboto"), QStringLiteral("Arial"), QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+          QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans")};
+#else
+  return {};
+#endif
+}
+
 QFont TextStyle::font() const {
-  QFont f(family);
+  QFont f;
+  f.setFamilies(QStringList{family} + sans_serif_fallbacks());
+  f.setStyleHint(QFont::SansSerif);
   // Pixel sizes in Qt are logical pixels; the scale type sizes are whole numbers.
   f.setPixelSize(static_cast<int>(std::lround(size)));
   f.setWeight(static_cast<QFont::Weight>(weight));
