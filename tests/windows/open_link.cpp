@@ -30,15 +30,15 @@ int fail(int code, const wchar_t* message, const std::wstring& detail = {}) {
 // The registered command of `scheme`, expanded; empty when there is none.
 std::wstring registered_command(const std::wstring& scheme) {
   const std::wstring key = L"Software\\Classes\\" + scheme + L"\\shell\\open\\command";
+  // REG_SZ, or REG_EXPAND_SZ with its variables expanded.
+  constexpr DWORD flags = RRF_RT_REG_SZ;
   DWORD size = 0;
-  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, nullptr,
-                   &size) != ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, flags, nullptr, nullptr, &size) != ERROR_SUCCESS) {
     return {};
   }
   std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
   size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
-                   value.data(), &size) != ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, flags, nullptr, value.data(), &size) != ERROR_SUCCESS) {
     return {};
   }
   value.resize(std::char_traits<wchar_t>::length(value.c_str()));
