@@ -29,16 +29,47 @@ function(parvola_defaults target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
 endfunction()
 
-# parvola_library(<name> SOURCES ... DEPS ...): one framework layer.
-# The target is parvola_<name>, includes are rooted at src/.
-function(parvola_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(parvola_${name} STATIC ${ARG_SOURCES})
-  add_library(parvola::${name} ALIAS parvola_${name})
-  target_include_directories(parvola_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(parvola_${name} PUBLIC ${ARG_DEPS})
-  set_target_properties(parvola_${name} PROPERTIES AUTOMOC ON)
-  parvola_defaults(parvola_${name})
+# parvola_check_links(<layer> <deps...>): fails the configure step when a
+# target of <layer> would link a layer of ours, or a Qt module, that the
+# layer table does not allow it.
+function(parvola_check_links layer)
+  if(NOT layer IN_LIST PARVOLA_LAYERS)
+    message(FATAL_ERROR "'${layer}' is not a layer of docs/architecture.md")
+  endif()
+  foreach(dep IN LISTS ARGN)
+    if(dep MATCHES "^parvola(::|_)(.+)$" AND CMAKE_MATCH_2 IN_LIST PARVOLA_LAYERS)
+      if(NOT CMAKE_MATCH_2 STREQUAL layer AND NOT CMAKE_MATCH_2 IN_LIST PARVOLA_LAYER_${layer}_MAY_INCLUDE)
+        message(FATAL_ERROR "layer '${layer}' links ${dep}, which the table in docs/architecture.md does not allow")
+      endif()
+    elseif(dep MATCHES "^Qt6::(.+)$")
+      if(NOT CMAKE_MATCH_1 IN_LIST PARVOLA_LAYER_${layer}_QT)
+        message(FATAL_ERROR "layer '${layer}' links ${dep}, which the table in docs/architecture.md does not allow")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# parvola_library(<layer> [HEADER_ONLY] SOURCES ... DEPS ...): the library of
+# one layer of the table in docs/architecture.md, target parvola_<layer>
+# (alias parvola::<layer>), includes rooted at src/. Its links are checked
+# against the table, and it builds only after the include check has passed.
+function(parvola_library layer)
+  cmake_parse_arguments(ARG "HEADER_ONLY" "" "SOURCES;DEPS" ${ARGN})
+  parvola_check_links(${layer} ${ARG_DEPS})
+  set(target parvola_${layer})
+  if(ARG_HEADER_ONLY)
+    add_library(${target} INTERFACE ${ARG_SOURCES})
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  else()
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    parvola_defaults(${target})
+  endif()
+  add_library(parvola::${layer} ALIAS ${target})
+  add_dependencies(${target} layer_check)
 endfunction()
 
 # parvola_test(<name> SOURCES ... DEPS ...): one GoogleTest program, run by
