@@ -13,7 +13,7 @@
 #include "framework/async/broadcast_channel.h"
 #include "framework/async/event_loop.h"
 #include "framework/host/host.h"
-#include "framework/host/test_host.h"
+#include "testing/test_host.h"
 #include "framework/routing/router.h"
 #include "framework/ui/app_frame.h"
 #include "framework/ui/page_stack_widget.h"
@@ -96,7 +96,7 @@ void BM_SpacePageOpenAndClose(benchmark::State& state) {
   state.counters["rss_growth_KiB"] = after - before;
 }
 BENCHMARK_TEMPLATE(BM_SpacePageOpenAndClose, QuietHost)->Iterations(10'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_SpacePageOpenAndClose, host::TestHost)->Iterations(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_SpacePageOpenAndClose, testing::TestHost)->Iterations(10'000)->Unit(benchmark::kMicrosecond);
 
 // The same two navigations between home and the error page, for comparison:
 // what a page change costs without the space page's controller and spinner.

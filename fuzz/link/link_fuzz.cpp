@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr QStringView kScheme = u"parvola";
+
 bool has_control_byte(QByteArrayView bytes) {
   for (char c : bytes) {
     const auto u = static_cast<unsigned char>(c);
@@ -28,7 +30,7 @@ bool has_control_byte(QByteArrayView bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArrayView link(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const auto result = parvola::host::location_from_link(link);
+  const auto result = parvola::host::location_from_link(link, kScheme);
   const auto* location = std::get_if<QString>(&result);
   if (!location) {
     const auto& refusal = std::get<parvola::host::LinkRefusal>(result);
@@ -46,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // byte becomes "%XX"), so only a location that still fits is handed back.
   const QByteArray link_again = QByteArray("parvola:") + location->toUtf8();
   if (link_again.size() > parvola::host::kMaxLinkBytes) return 0;
-  const auto again = parvola::host::location_from_link(link_again);
+  const auto again = parvola::host::location_from_link(link_again, kScheme);
   const auto* same = std::get_if<QString>(&again);
   check(same != nullptr && *same == *location, "a location handed back as a link gives itself");
   return 0;

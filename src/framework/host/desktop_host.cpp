@@ -7,7 +7,8 @@
 
 namespace parvola::host {
 
-std::unique_ptr<DesktopHost> DesktopHost::start(const LaunchRequest& launch, const Options& options) {
+std::unique_ptr<DesktopHost> DesktopHost::start(const LaunchRequest& launch, const AppIdentity& identity,
+                                                const Options& options) {
   if (!launch.refusal.isEmpty()) {
     std::fprintf(stderr, "%s\n", launch.refusal.toLocal8Bit().constData());
     std::fflush(stderr);
@@ -15,7 +16,7 @@ std::unique_ptr<DesktopHost> DesktopHost::start(const LaunchRequest& launch, con
   auto host = std::make_unique<DesktopHost>(launch.route);
 
   const std::optional<InstanceAddress> address =
-      options.address ? options.address : InstanceAddress::for_current_user();
+      options.address ? options.address : InstanceAddress::for_current_user(identity);
   if (!address) return host;
 
   // Launches racing each other take turns: the first to hold the lock either
@@ -30,7 +31,7 @@ std::unique_ptr<DesktopHost> DesktopHost::start(const LaunchRequest& launch, con
   }
   // Nobody took the link: a stale address left by a crash, or a peer that
   // did not answer. This launch becomes the instance.
-  auto server = std::make_unique<InstanceServer>(options.server);
+  auto server = std::make_unique<InstanceServer>(identity.scheme, options.server);
   if (server->listen(address->server_name)) host->serve(std::move(server));
   return host;
 }
@@ -52,19 +53,11 @@ QString DesktopHost::initial_route() const { return initial_route_; }
 
 async::Stream<QString> DesktopHost::pushed_routes() const { return pushed_.stream(); }
 
-void DesktopHost::report_location(const QString& location) { location_ = location; }
+void DesktopHost::report_location(const QString& /*location*/) {}
 
-void DesktopHost::set_title(const QString& title) {
-  title_ = title;
-  if (on_title_) on_title_(title_);
-}
+void DesktopHost::set_title(const QString& /*title*/) {}
 
 void DesktopHost::set_activate_handler(std::function<void()> handler) { on_activate_ = std::move(handler); }
-
-void DesktopHost::set_title_handler(std::function<void(const QString&)> handler) {
-  on_title_ = std::move(handler);
-  if (on_title_ && !title_.isEmpty()) on_title_(title_);
-}
 
 void DesktopHost::bring_to_front(QWindow& window) {
   if (window.windowStates() & Qt::WindowMinimized) window.showNormal();

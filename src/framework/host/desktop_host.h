@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "framework/async/broadcast_channel.h"
+#include "framework/host/app_identity.h"
 #include "framework/host/host.h"
 #include "framework/host/instance_address.h"
 #include "framework/host/instance_client.h"
@@ -17,10 +18,12 @@ class QWindow;
 
 namespace parvola::host {
 
-/// The desktop host: the first location comes from the launch's `parvola:`
+/// The desktop host: the first location comes from the launch's direct
 /// link, and one instance runs per user and desktop session. A later launch
 /// hands its link to that instance, which pushes the location and asks for
-/// its window to come to the front. UI thread only.
+/// its window to come to the front. The window carries the application's
+/// title itself, so the title and the location on show go nowhere else.
+/// UI thread only.
 class DesktopHost final : public Host {
  public:
   struct Options {
@@ -32,17 +35,18 @@ class DesktopHost final : public Host {
     std::chrono::milliseconds lock_wait{4000};
   };
 
-  /// Starts the host for `launch`, after the Qt application object exists
-  /// and before its event loop runs. Writes the launch's refusal, if any, as
+  /// Starts the host of `identity` for `launch`, after the Qt application
+  /// object exists and before its event loop runs. Writes the launch's refusal, if any, as
   /// one line on standard error. When another instance of this user and
   /// session took the launch's link (or, without a link, the request for
   /// its window), returns nothing and the process should exit with 0.
   /// Otherwise returns the host of this new instance, serving later launches
   /// when it can; any failure there leaves an instance that simply runs on
   /// its own. Never both nothing and no instance running.
-  [[nodiscard]] static std::unique_ptr<DesktopHost> start(const LaunchRequest& launch, const Options& options);
-  [[nodiscard]] static std::unique_ptr<DesktopHost> start(const LaunchRequest& launch) {
-    return start(launch, Options{});
+  [[nodiscard]] static std::unique_ptr<DesktopHost> start(const LaunchRequest& launch, const AppIdentity& identity,
+                                                          const Options& options);
+  [[nodiscard]] static std::unique_ptr<DesktopHost> start(const LaunchRequest& launch, const AppIdentity& identity) {
+    return start(launch, identity, Options{});
   }
 
   /// A host that starts at `initial_route` and takes no links from other
@@ -58,12 +62,7 @@ class DesktopHost final : public Host {
   /// Called when another launch asks for the window (after the pushed
   /// location, if any, is on its way). The application raises its window.
   void set_activate_handler(std::function<void()> handler);
-  /// Called with each title the application sets.
-  void set_title_handler(std::function<void(const QString&)> handler);
 
-  /// The location on show, as last reported.
-  [[nodiscard]] const QString& location() const { return location_; }
-  [[nodiscard]] const QString& title() const { return title_; }
   /// Whether later launches can reach this instance.
   [[nodiscard]] bool is_serving() const { return server_ != nullptr; }
 
@@ -75,10 +74,7 @@ class DesktopHost final : public Host {
   void serve(std::unique_ptr<InstanceServer> server);
 
   QString initial_route_;
-  QString location_;
-  QString title_;
   std::function<void()> on_activate_;
-  std::function<void(const QString&)> on_title_;
   async::BroadcastChannel<QString> pushed_;
   std::unique_ptr<InstanceServer> server_;
 };

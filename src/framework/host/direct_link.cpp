@@ -8,8 +8,6 @@ namespace parvola::host {
 
 namespace {
 
-constexpr auto kScheme = "parvola";
-
 LinkRefusal refuse(const char* reason) { return LinkRefusal{QString::fromUtf8(reason)}; }
 
 std::optional<QString> decode_utf8(QByteArrayView bytes) {
@@ -43,7 +41,7 @@ bool is_plain_host(const QString& host) {
 
 }  // namespace
 
-LinkResult location_from_link(QByteArrayView utf8) {
+LinkResult location_from_link(QByteArrayView utf8, QStringView scheme) {
   if (utf8.isEmpty()) return refuse("the link is empty");
   if (utf8.size() > kMaxLinkBytes) return refuse("the link is longer than 8 KiB");
   const std::optional<QString> text = decode_utf8(utf8);
@@ -53,10 +51,10 @@ LinkResult location_from_link(QByteArrayView utf8) {
 
   const QUrl url(*text, QUrl::StrictMode);
   if (!url.isValid()) return refuse("the argument is not a valid link");
-  if (url.scheme().isEmpty()) return refuse("the argument is not a parvola: link");
-  if (url.scheme().compare(QLatin1String(kScheme), Qt::CaseInsensitive) != 0) {
+  if (url.scheme().isEmpty()) return LinkRefusal{QStringLiteral("the argument is not a %1: link").arg(scheme)};
+  if (url.scheme().compare(scheme, Qt::CaseInsensitive) != 0) {
     // The scheme passed QUrl's strict check: letters, digits, "+", "-" and ".".
-    return LinkRefusal{QStringLiteral("only parvola: links are taken, not %1: links").arg(url.scheme())};
+    return LinkRefusal{QStringLiteral("only %1: links are taken, not %2: links").arg(scheme, url.scheme())};
   }
   if (!url.userInfo().isEmpty() || url.authority().contains(u'@')) {
     return refuse("the link carries user information");

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <variant>
 
 namespace parvola::host {
@@ -20,11 +21,12 @@ using LinkResult = std::variant<QString, LinkRefusal>;
 inline constexpr qsizetype kMaxLinkBytes = 8 * 1024;
 
 /// The one door for a direct link handed over by the operating system or by
-/// another launch of the application: turns `parvola:` links into the
-/// location to show. `utf8` is the link exactly as received, in UTF-8.
+/// another launch of the application: turns links of the application's
+/// `scheme` (lowercase, "example" below) into the location to show. `utf8` is
+/// the link exactly as received, in UTF-8.
 ///
-/// Taken forms: `parvola://space/<id>`, `parvola:/space/<id>` and
-/// `parvola:///space/<id>`, each with an optional query and fragment; the
+/// Taken forms: `example://space/<id>`, `example:/space/<id>` and
+/// `example:///space/<id>`, each with an optional query and fragment; the
 /// scheme in any case. An authority, when present, becomes the location's
 /// first path segment (it is a host name, so it arrives lowercased). A link
 /// with no path gives "/". Percent escapes stay escaped: the location is
@@ -33,6 +35,6 @@ inline constexpr qsizetype kMaxLinkBytes = 8 * 1024;
 /// percent-escaped), user info, a port or an address literal in the
 /// authority, a path that does not start with one "/", and anything that
 /// starts with "-" as an option would. Pure; any thread.
-[[nodiscard]] LinkResult location_from_link(QByteArrayView utf8);
+[[nodiscard]] LinkResult location_from_link(QByteArrayView utf8, QStringView scheme);
 
 }  // namespace parvola::host

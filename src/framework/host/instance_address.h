@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
+
+#include "framework/host/app_identity.h"
 
 namespace parvola::host {
 
@@ -10,19 +13,25 @@ namespace parvola::host {
 ///
 /// On Linux and other Unix systems the server is a socket file in the user's
 /// runtime directory (XDG_RUNTIME_DIR), or else in a private 0700 directory
-/// /tmp/parvola-<uid>; a directory that is not the user's own, or that others
+/// /tmp/<name>-<uid>; a directory that is not the user's own, or that others
 /// may enter, is never used. On Windows it is a named pipe whose name is
 /// bound to the user's security identifier and logon session.
 struct InstanceAddress {
   QString server_name;  // for QLocalServer::listen / QLocalSocket::connectToServer
   QString lock_path;    // for QLockFile
 
-  /// The address for the current user and desktop session, or nothing when
-  /// no private place can be found (the application then runs on its own).
-  [[nodiscard]] static std::optional<InstanceAddress> for_current_user();
+  /// The address of `identity`'s instance for the current user and desktop
+  /// session, or nothing when no private place can be found (the
+  /// application then runs on its own).
+  [[nodiscard]] static std::optional<InstanceAddress> for_current_user(const AppIdentity& identity);
 
-  /// The address inside `directory`, which the caller keeps private.
-  [[nodiscard]] static InstanceAddress in_directory(const QString& directory, const QString& name = "parvola");
+  /// The address inside `directory`, which the caller keeps private, for
+  /// files named after `name`.
+  [[nodiscard]] static InstanceAddress in_directory(const QString& directory, const QString& name);
+
+  /// A short, file-name-safe digest of what tells one desktop session from
+  /// another; empty for an empty `session`.
+  [[nodiscard]] static QString session_tag(const QByteArray& session);
 };
 
 }  // namespace parvola::host

@@ -3,6 +3,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <utility>
 #include <variant>
 
 #include "framework/host/direct_link.h"
@@ -58,7 +59,7 @@ class InstanceServer::Peer final : public QObject {
   void take(const QByteArray& payload) {
     std::optional<QString> location;
     if (!payload.isEmpty()) {
-      const LinkResult result = location_from_link(payload);
+      const LinkResult result = location_from_link(payload, server_.scheme_);
       if (const auto* refusal = std::get_if<LinkRefusal>(&result)) {
         drop(refusal->reason);
         return;
@@ -98,8 +99,8 @@ class InstanceServer::Peer final : public QObject {
   bool done_ = false;
 };
 
-InstanceServer::InstanceServer(Options options, QObject* parent)
-    : QObject(parent), options_(options), server_(std::make_unique<QLocalServer>()) {
+InstanceServer::InstanceServer(QString scheme, Options options, QObject* parent)
+    : QObject(parent), scheme_(std::move(scheme)), options_(options), server_(std::make_unique<QLocalServer>()) {
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   connect(server_.get(), &QLocalServer::newConnection, this, &InstanceServer::accept_pending);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 class QLocalServer;
 
@@ -32,8 +33,10 @@ class InstanceServer final : public QObject {
   /// The byte a launch gets back once its message was taken.
   static constexpr char kAcknowledgement = 0x06;
 
-  explicit InstanceServer(Options options, QObject* parent = nullptr);
-  explicit InstanceServer(QObject* parent = nullptr) : InstanceServer(Options{}, parent) {}
+  /// A server for links of `scheme` (lowercase).
+  InstanceServer(QString scheme, Options options, QObject* parent = nullptr);
+  explicit InstanceServer(QString scheme, QObject* parent = nullptr)
+      : InstanceServer(std::move(scheme), Options{}, parent) {}
   ~InstanceServer() override;
 
   /// Listens at `name` (a socket path or a pipe name), for this user only.
@@ -57,6 +60,7 @@ class InstanceServer final : public QObject {
   class Peer;
   void accept_pending();
 
+  QString scheme_;
   Options options_;
   std::unique_ptr<QLocalServer> server_;
   int peers_ = 0;

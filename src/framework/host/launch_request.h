@@ -4,10 +4,12 @@
 #include <QList>
 #include <QString>
 
+#include "framework/host/app_identity.h"
+
 namespace parvola::host {
 
 /// What the operating system asked for when it started the application:
-/// nothing, or one `parvola:` link. Anything else is refused and the
+/// nothing, or one direct link. Anything else is refused and the
 /// application starts at "/".
 struct LaunchRequest {
   /// The location to show first: the link's location, else "/".
@@ -20,9 +22,9 @@ struct LaunchRequest {
   QString refusal;
 
   /// Reads the arguments after the program name, each in UTF-8. Exactly
-  /// one argument is taken, and only a link that location_from_link()
-  /// takes. Pure.
-  [[nodiscard]] static LaunchRequest from_arguments(const QList<QByteArray>& arguments);
+  /// one argument is taken, and only a link of `identity`'s scheme that
+  /// location_from_link() takes. Pure.
+  [[nodiscard]] static LaunchRequest from_arguments(const QList<QByteArray>& arguments, const AppIdentity& identity);
 
   /// The arguments after the program name as the operating system passed
   /// them, in UTF-8 (on Windows from the wide command line, so that no

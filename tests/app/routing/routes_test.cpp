@@ -6,7 +6,7 @@
 #include <QLabel>
 
 #include "app/routing/routes.g.h"
-#include "framework/host/test_host.h"
+#include "testing/test_host.h"
 #include "framework/routing/resolution.h"
 #include "framework/routing/router.h"
 #include "framework/theme/theme.h"
@@ -54,7 +54,7 @@ TEST(HomeRoute, IsOneSharedConstantWithOneSharedPage) {
 }
 
 TEST(HomeRoute, TheWelcomeTextIsStartAlignedAndCentredAsAWhole) {
-  auto host = std::make_shared<host::TestHost>("/");
+  auto host = std::make_shared<testing::TestHost>("/");
   const theme::Theme theme = theme::Theme::from_seed(0xFF673AB7, theme::Brightness::light);
   testing::UiTester tester(
       ui::app_frame({.routing = routing::Router::create($appRoutes(), host), .title = "Parvola", .theme = theme}),

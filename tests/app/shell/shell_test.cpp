@@ -8,7 +8,7 @@
 
 #include "app/parvola_app.h"
 #include "app/routing/routes.g.h"
-#include "framework/host/test_host.h"
+#include "testing/test_host.h"
 #include "framework/routing/router.h"
 #include "framework/theme/theme.h"
 #include "framework/ui/app_frame.h"
@@ -22,8 +22,8 @@ namespace {
 const QString welcome = QStringLiteral("Welcome to Parvola\nUse a direct link to join a space");
 
 std::shared_ptr<routing::Router> router_at(const QString& initial,
-                                           std::shared_ptr<host::TestHost>* host_out = nullptr) {
-  auto host = std::make_shared<host::TestHost>(initial);
+                                           std::shared_ptr<testing::TestHost>* host_out = nullptr) {
+  auto host = std::make_shared<testing::TestHost>(initial);
   if (host_out) *host_out = host;
   return routing::Router::create($appRoutes(), host);
 }
@@ -42,7 +42,7 @@ std::string message_of(const std::function<void()>& action) {
 TEST(Shell, StartUpSetsTheRouterOnceAndTheRootBuildsFromIt) {
   EXPECT_EQ(message_of([] { (void)_router.get(); }), "Field '_router' has not been initialized.");
 
-  auto host = std::make_shared<host::TestHost>("");
+  auto host = std::make_shared<testing::TestHost>("");
   _router.set(routing::Router::create($appRoutes(), host));
   const auto first = _router.get();
   EXPECT_EQ(message_of([] { _router.set(router_at("/")); }), "Field '_router' has already been initialized.");
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Locations, ShellLocations,
                                            Row{":x", "RouteError: no routes for location: %3Ax"}));
 
 TEST(Shell, HomeReplacesTheErrorPageForGood) {
-  std::shared_ptr<host::TestHost> host;
+  std::shared_ptr<testing::TestHost> host;
   auto router = router_at("/nowhere", &host);
   testing::UiTester tester(ui::app_frame(parvola_frame_settings(router)));
   tester.pump();

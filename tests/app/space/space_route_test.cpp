@@ -13,7 +13,7 @@
 #include "app/routing/routes.g.h"
 #include "app/routing/routes.h"
 #include "app/ui/space/presentation/screens/space_screen.h"
-#include "framework/host/test_host.h"
+#include "testing/test_host.h"
 #include "framework/routing/resolution.h"
 #include "framework/routing/router.h"
 #include "framework/ui/app_frame.h"
@@ -119,7 +119,7 @@ class SpaceLocations : public ::testing::TestWithParam<Shown> {};
 
 TEST_P(SpaceLocations, ShowTheSpacePageOrTheErrorPage) {
   const Shown& row = GetParam();
-  auto host = std::make_shared<host::TestHost>(row.location);
+  auto host = std::make_shared<testing::TestHost>(row.location);
   testing::UiTester tester(ui::app_frame(parvola_frame_settings(routing::Router::create($appRoutes(), host))));
   tester.pump();
   if (row.title.isEmpty()) {
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Locations, SpaceLocations,
 
 // One router and frame for a whole visit, driven by host pushes.
 struct Visit {
-  std::shared_ptr<host::TestHost> host = std::make_shared<host::TestHost>("/space/abc");
+  std::shared_ptr<testing::TestHost> host = std::make_shared<testing::TestHost>("/space/abc");
   std::shared_ptr<routing::Router> router = routing::Router::create($appRoutes(), host);
   testing::UiTester tester{ui::app_frame(parvola_frame_settings(router))};
 
@@ -285,7 +285,7 @@ TEST(SpacePage, TheSpinnerTicksOnlyWhileItCanBeSeen) {
 // A picture of the space page, for people to look at: written to the folder
 // named by PARVOLA_SCREENSHOTS when it is set.
 TEST(SpacePage, Screenshot) {
-  auto host = std::make_shared<host::TestHost>("/space/3f2a9c1e-0b7d-4e55-9a61-2c8d7e4f1b00");
+  auto host = std::make_shared<testing::TestHost>("/space/3f2a9c1e-0b7d-4e55-9a61-2c8d7e4f1b00");
   testing::UiTester tester(ui::app_frame(parvola_frame_settings(routing::Router::create($appRoutes(), host))),
                            QSize(960, 600));
   tester.pump();

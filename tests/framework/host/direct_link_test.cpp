@@ -9,6 +9,8 @@
 namespace parvola::host {
 namespace {
 
+constexpr QStringView kScheme = u"parvola";
+
 struct Row {
   const char* name;
   QByteArray link;
@@ -21,7 +23,7 @@ class LinkTable : public ::testing::TestWithParam<Row> {};
 
 TEST_P(LinkTable, GivesTheLocationOrARefusal) {
   const Row& row = GetParam();
-  const LinkResult result = location_from_link(row.link);
+  const LinkResult result = location_from_link(row.link, kScheme);
   if (row.location == nullptr) {
     ASSERT_TRUE(std::holds_alternative<LinkRefusal>(result)) << std::get<QString>(result).toStdString();
     const QString& reason = std::get<LinkRefusal>(result).reason;
@@ -85,10 +87,10 @@ TEST(DirectLink, TakesExactly8KiBAndNoMore) {
   const QByteArray prefix = "parvola:/space/";
   const QByteArray at_limit = prefix + QByteArray(kMaxLinkBytes - prefix.size(), 'a');
   ASSERT_EQ(at_limit.size(), 8 * 1024);
-  const LinkResult taken = location_from_link(at_limit);
+  const LinkResult taken = location_from_link(at_limit, kScheme);
   ASSERT_TRUE(std::holds_alternative<QString>(taken));
   EXPECT_EQ(std::get<QString>(taken), QString::fromLatin1(at_limit.sliced(8)));
-  EXPECT_TRUE(std::holds_alternative<LinkRefusal>(location_from_link(at_limit + "a")));
+  EXPECT_TRUE(std::holds_alternative<LinkRefusal>(location_from_link(at_limit + "a", kScheme)));
 }
 
 // The router decodes the location once; what it then reads must be what the
@@ -105,7 +107,7 @@ TEST(DirectLink, DecodingTheLocationOnceGivesWhatTheLinkMeant) {
       {"parvola://space/%E2%98%83", QStringLiteral("/space/\u2603")},
   };
   for (const auto& row : rows) {
-    const LinkResult result = location_from_link(row.link);
+    const LinkResult result = location_from_link(row.link, kScheme);
     ASSERT_TRUE(std::holds_alternative<QString>(result)) << row.link.toStdString();
     const QUrl location(std::get<QString>(result));
     EXPECT_EQ(location.path(QUrl::FullyDecoded), row.decoded_path) << row.link.toStdString();
@@ -121,12 +123,12 @@ TEST(DirectLink, RefusalsQuoteNothingButTheScheme) {
       "--secret-option=secret-value",
   };
   for (const QByteArray& link : links) {
-    const LinkResult result = location_from_link(link);
+    const LinkResult result = location_from_link(link, kScheme);
     ASSERT_TRUE(std::holds_alternative<LinkRefusal>(result)) << link.toStdString();
     const QString& reason = std::get<LinkRefusal>(result).reason;
     EXPECT_FALSE(reason.contains(QLatin1String("secret"))) << reason.toStdString();
   }
-  EXPECT_EQ(std::get<LinkRefusal>(location_from_link("http://example.org/")).reason,
+  EXPECT_EQ(std::get<LinkRefusal>(location_from_link("http://example.org/", kScheme)).reason,
             QStringLiteral("only parvola: links are taken, not http: links"));
 }
 

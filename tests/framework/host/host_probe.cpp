@@ -1,5 +1,5 @@
 // A stand-in for the application's entry point: starts the desktop host
-// exactly as the application does and reports on standard output what the
+// through the same start-up as the application and reports on standard output what the
 // host gives it, one line each:
 //   initial <route> serving|alone     this launch became an instance
 //   forwarded                          a running instance took the launch
@@ -10,8 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "framework/host/desktop_host.h"
-#include "framework/host/launch_request.h"
+#include "framework/host/desktop_start.h"
 
 namespace {
 
@@ -24,15 +23,9 @@ void say(const QString& line) {
 
 int main(int argc, char** argv) {
   using parvola::host::DesktopHost;
-  using parvola::host::LaunchRequest;
-  const LaunchRequest launch = LaunchRequest::from_arguments(LaunchRequest::command_line_arguments(argc, argv));
-
-  int qt_argc = 1;
-  char program[] = "host_probe";
-  char* qt_argv[] = {program, nullptr};
-  QGuiApplication app(qt_argc, qt_argv);
-
-  auto host = DesktopHost::start(launch);
+  const parvola::host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
+  auto start = parvola::host::start_desktop<QGuiApplication>(argc, argv, identity);
+  auto& host = start.host;
   if (!host) {
     say(QStringLiteral("forwarded"));
     return 0;

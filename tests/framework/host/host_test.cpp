@@ -8,37 +8,24 @@
 #include <memory>
 
 #include "framework/host/desktop_host.h"
-#include "framework/host/static_host.h"
-#include "framework/host/test_host.h"
 #include "run_until.h"
 #include "testing/pump.h"
+#include "testing/test_host.h"
 
 namespace parvola::host {
 namespace {
 
 using testing::run_until;
 
+// The host knows the application only through what it is given.
+const AppIdentity kIdentity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
+
 void collect(const Host& host, std::vector<async::Subscription>& keep, QStringList& into) {
   keep.push_back(host.pushed_routes().listen([&into](const QString& route) { into << route; }));
 }
 
-TEST(StaticHost, StartsAtHomeByDefaultAndNeverPushes) {
-  StaticHost host;
-  EXPECT_EQ(host.initial_route(), QStringLiteral("/"));
-  EXPECT_EQ(StaticHost(QStringLiteral("/space/a")).initial_route(), QStringLiteral("/space/a"));
-  std::vector<async::Subscription> keep;
-  QStringList pushed;
-  collect(host, keep, pushed);
-  host.report_location(QStringLiteral("/space/a"));
-  host.set_title(QStringLiteral("Parvola"));
-  parvola::testing::pump();
-  EXPECT_TRUE(pushed.isEmpty());
-  EXPECT_EQ(host.location(), QStringLiteral("/space/a"));
-  EXPECT_EQ(host.title(), QStringLiteral("Parvola"));
-}
-
 TEST(TestHost, PushesInALaterTaskAndRecordsReports) {
-  TestHost host(QStringLiteral("/space/a"));
+  parvola::testing::TestHost host(QStringLiteral("/space/a"));
   EXPECT_EQ(host.initial_route(), QStringLiteral("/space/a"));
   std::vector<async::Subscription> keep;
   QStringList pushed;
@@ -59,15 +46,19 @@ class DesktopHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    options_.address = InstanceAddress::in_directory(dir_.path());
+    options_.address = InstanceAddress::in_directory(dir_.path(), kIdentity.name);
+  }
+
+  [[nodiscard]] static std::unique_ptr<DesktopHost> start(const QList<QByteArray>& arguments,
+                                                          const DesktopHost::Options& options) {
+    return DesktopHost::start(LaunchRequest::from_arguments(arguments, kIdentity), kIdentity, options);
   }
 
   // A second launch blocks while it hands over its link, as it would in its
   // own process; here it runs on a thread while this loop serves the first.
   std::unique_ptr<DesktopHost> launch_beside(const QList<QByteArray>& arguments) {
     std::unique_ptr<DesktopHost> second;
-    std::unique_ptr<QThread> launch(QThread::create(
-        [&, options = options_] { second = DesktopHost::start(LaunchRequest::from_arguments(arguments), options); }));
+    std::unique_ptr<QThread> launch(QThread::create([&, options = options_] { second = start(arguments, options); }));
     launch->start();
     EXPECT_TRUE(run_until([&] { return launch->isFinished(); }));
     return second;
@@ -78,14 +69,14 @@ class DesktopHostTest : public ::testing::Test {
 };
 
 TEST_F(DesktopHostTest, TheFirstLaunchServesAndStartsAtItsLink) {
-  auto first = DesktopHost::start(LaunchRequest::from_arguments({"parvola://space/first"}), options_);
+  auto first = start({"parvola://space/first"}, options_);
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->is_serving());
   EXPECT_EQ(first->initial_route(), QStringLiteral("/space/first"));
 }
 
 TEST_F(DesktopHostTest, ASecondLaunchHandsItsLinkOverAndTheWindowComesForward) {
-  auto first = DesktopHost::start(LaunchRequest::from_arguments({}), options_);
+  auto first = start({}, options_);
   ASSERT_NE(first, nullptr);
   QStringList log;
   std::vector<async::Subscription> keep;
@@ -108,22 +99,11 @@ TEST_F(DesktopHostTest, ASecondLaunchHandsItsLinkOverAndTheWindowComesForward) {
 }
 
 TEST_F(DesktopHostTest, WithNoPrivatePlaceItRunsOnItsOwn) {
-  options_.address = InstanceAddress::in_directory(dir_.path() + QStringLiteral("/missing/dir"));
-  auto host = DesktopHost::start(LaunchRequest::from_arguments({"parvola:/space/a"}), options_);
+  options_.address = InstanceAddress::in_directory(dir_.path() + QStringLiteral("/missing/dir"), kIdentity.name);
+  auto host = start({"parvola:/space/a"}, options_);
   ASSERT_NE(host, nullptr);
   EXPECT_FALSE(host->is_serving());
   EXPECT_EQ(host->initial_route(), QStringLiteral("/space/a"));
-}
-
-TEST_F(DesktopHostTest, ReportsTitleAndLocation) {
-  DesktopHost host(QStringLiteral("/"));
-  QStringList titles;
-  host.set_title(QStringLiteral("Parvola"));
-  host.set_title_handler([&titles](const QString& title) { titles << title; });
-  host.set_title(QStringLiteral("Parvola 2"));
-  host.report_location(QStringLiteral("/space/a"));
-  EXPECT_EQ(titles, (QStringList{"Parvola", "Parvola 2"}));
-  EXPECT_EQ(host.location(), QStringLiteral("/space/a"));
 }
 
 TEST(DesktopHostWindow, BringToFrontRestoresAMinimisedWindow) {

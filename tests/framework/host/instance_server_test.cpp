@@ -58,11 +58,11 @@ class InstanceServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    name_ = InstanceAddress::in_directory(dir_.path()).server_name;
+    name_ = InstanceAddress::in_directory(dir_.path(), QStringLiteral("parvola")).server_name;
   }
 
   std::unique_ptr<InstanceServer> serve(InstanceServer::Options options = {}) {
-    auto server = std::make_unique<InstanceServer>(options);
+    auto server = std::make_unique<InstanceServer>(QStringLiteral("parvola"), options);
     EXPECT_TRUE(server->listen(name_)) << server->error_string().toStdString();
     QObject::connect(server.get(), &InstanceServer::link_received,
                      [this](const QString& location) { log_ << QStringLiteral("link ") + location; });

@@ -7,15 +7,17 @@
 namespace parvola::host {
 namespace {
 
+const AppIdentity kIdentity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
+
 TEST(LaunchRequest, WithoutArgumentsStartsAtHome) {
-  const LaunchRequest request = LaunchRequest::from_arguments({});
+  const LaunchRequest request = LaunchRequest::from_arguments({}, kIdentity);
   EXPECT_EQ(request.route, QStringLiteral("/"));
   EXPECT_TRUE(request.link.isEmpty());
   EXPECT_TRUE(request.refusal.isEmpty());
 }
 
 TEST(LaunchRequest, OneLinkGivesItsLocationAndKeepsTheLinkToForward) {
-  const LaunchRequest request = LaunchRequest::from_arguments({"parvola://space/3f2a?x=1#top"});
+  const LaunchRequest request = LaunchRequest::from_arguments({"parvola://space/3f2a?x=1#top"}, kIdentity);
   EXPECT_EQ(request.route, QStringLiteral("/space/3f2a?x=1#top"));
   EXPECT_EQ(request.link, QByteArray("parvola://space/3f2a?x=1#top"));
   EXPECT_TRUE(request.refusal.isEmpty());
@@ -34,7 +36,7 @@ TEST(LaunchRequest, AnythingElseIsRefusedWithOneLineAndStartsAtHome) {
       {QByteArray("parvola:/space/secret\0x", 23)},
   };
   for (const auto& arguments : refused) {
-    const LaunchRequest request = LaunchRequest::from_arguments(arguments);
+    const LaunchRequest request = LaunchRequest::from_arguments(arguments, kIdentity);
     EXPECT_EQ(request.route, QStringLiteral("/")) << arguments.front().toStdString();
     EXPECT_TRUE(request.link.isEmpty());
     EXPECT_TRUE(request.refusal.startsWith(QLatin1String("parvola: ignoring "))) << request.refusal.toStdString();

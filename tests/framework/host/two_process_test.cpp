@@ -97,7 +97,7 @@ class TwoProcesses : public ::testing::Test {
   [[nodiscard]] QString server_name() const {
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-    const auto address = InstanceAddress::for_current_user();
+    const auto address = InstanceAddress::for_current_user({.scheme = "parvola", .name = "parvola"});
     qputenv("XDG_RUNTIME_DIR", saved);
     return address ? address->server_name : QString();
   }

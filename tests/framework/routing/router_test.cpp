@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "framework/host/test_host.h"
+#include "testing/test_host.h"
 #include "framework/routing/error_page.h"
 #include "framework/ui/app_frame.h"
 #include "framework/ui/selectable_text.h"
@@ -50,7 +50,7 @@ class RouterTest : public ::testing::Test {
   void SetUp() override { factory_calls = 0; }
 
   std::shared_ptr<Router> start(const QString& initial) {
-    host = std::make_shared<host::TestHost>(initial);
+    host = std::make_shared<testing::TestHost>(initial);
     router = Router::create(table(), host);
     notices = 0;
     listening = router->changes().listen([this](std::monostate) { ++notices; });
@@ -59,7 +59,7 @@ class RouterTest : public ::testing::Test {
 
   [[nodiscard]] QString page_key() { return router->pages().at(0).key; }
 
-  std::shared_ptr<host::TestHost> host;
+  std::shared_ptr<testing::TestHost> host;
   std::shared_ptr<Router> router;
   int notices = 0;
   async::Subscription listening;

@@ -6,11 +6,11 @@
 #include "framework/async/broadcast_channel.h"
 #include "framework/host/host.h"
 
-namespace parvola::host {
+namespace parvola::testing {
 
 /// A host for tests: any initial route, locations pushed on demand, and a
 /// record of every location and title the application reported.
-class TestHost final : public Host {
+class TestHost final : public host::Host {
  public:
   explicit TestHost(QString initial_route = QStringLiteral("/"));
 
@@ -39,4 +39,4 @@ class TestHost final : public Host {
   async::BroadcastChannel<QString> pushed_;
 };
 
-}  // namespace parvola::host
+}  // namespace parvola::testing

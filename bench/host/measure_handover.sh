@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Measures the time from a second launch to the running instance receiving
-# the new location, over several runs, with the host probe built beside the
-# tests. Usage: measure_handover.sh <host_probe> [runs]
+# the new location, over several runs, with the host probe (the host's
+# start-up without the application's window, built with the tests).
+#
+# Run it after ./test, on a quiet machine:
+#   bench/host/measure_handover.sh build/test/tests/framework/host/host_probe [runs]
+# It prints the median, minimum and maximum over the runs (21 by default).
+# The probe runs on Qt's offscreen platform unless QT_QPA_PLATFORM says
+# otherwise, in a runtime directory of its own.
 set -euo pipefail
 probe=${1:?usage: measure_handover.sh <host_probe> [runs]}
 runs=${2:-21}

@@ -1,18 +1,11 @@
-#include "framework/host/peer_identity.h"
-
-#if defined(Q_OS_WIN)
 #include <windows.h>
 
 #include <QByteArray>
-#elif defined(Q_OS_UNIX)
-#include <sys/socket.h>
-#include <sys/types.h>
-#include <unistd.h>
-#endif
+
+#include "framework/host/peer_identity.h"
 
 namespace parvola::host {
 
-#if defined(Q_OS_WIN)
 namespace {
 
 // The TOKEN_USER of `process` into `buffer`.
@@ -28,20 +21,8 @@ bool token_user(HANDLE process, QByteArray& buffer) {
 }
 
 }  // namespace
-#endif
 
-bool peer_is_current_user([[maybe_unused]] qintptr descriptor, [[maybe_unused]] PeerRole role) {
-#if defined(Q_OS_LINUX)
-  struct ucred credentials {};
-  socklen_t length = sizeof credentials;
-  if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
-  return credentials.uid == ::getuid();
-#elif defined(Q_OS_UNIX)
-  uid_t uid = 0;
-  gid_t gid = 0;
-  if (::getpeereid(static_cast<int>(descriptor), &uid, &gid) != 0) return false;
-  return uid == ::getuid();
-#elif defined(Q_OS_WIN)
+bool peer_is_current_user(qintptr descriptor, PeerRole role) {
   const auto pipe = reinterpret_cast<HANDLE>(descriptor);
   ULONG pid = 0;
   const BOOL found =
@@ -56,9 +37,6 @@ bool peer_is_current_user([[maybe_unused]] qintptr descriptor, [[maybe_unused]] 
                              reinterpret_cast<TOKEN_USER*>(ours.data())->User.Sid) != FALSE;
   CloseHandle(process);
   return same;
-#else
-  return false;
-#endif
 }
 
 }  // namespace parvola::host

@@ -1,8 +1,8 @@
-#include "framework/host/test_host.h"
+#include "testing/test_host.h"
 
 #include <utility>
 
-namespace parvola::host {
+namespace parvola::testing {
 
 TestHost::TestHost(QString initial_route) : initial_route_(std::move(initial_route)) {}
 
@@ -19,4 +19,4 @@ void TestHost::set_title(const QString& title) {
 
 void TestHost::push(const QString& route) { pushed_.add(route); }
 
-}  // namespace parvola::host
+}  // namespace parvola::testing

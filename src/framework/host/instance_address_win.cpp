@@ -1,0 +1,48 @@
+#include <windows.h>
+
+#include "framework/host/instance_address.h"
+// windows.h first.
+#include <sddl.h>
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace parvola::host {
+
+namespace {
+
+// The user's SID as text, or empty.
+QString user_sid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  QString sid;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  QByteArray buffer(static_cast<qsizetype>(size), '\0');
+  if (size != 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+    const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.constData());
+    LPWSTR text = nullptr;
+    if (ConvertSidToStringSidW(user->User.Sid, &text)) {
+      sid = QString::fromWCharArray(text);
+      LocalFree(text);
+    }
+  }
+  CloseHandle(token);
+  return sid;
+}
+
+}  // namespace
+
+std::optional<InstanceAddress> InstanceAddress::for_current_user(const AppIdentity& identity) {
+  const QString sid = user_sid();
+  if (sid.isEmpty()) return std::nullopt;
+  DWORD session = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &session);
+  const QString tag = session_tag((sid + QLatin1Char('/') + QString::number(session)).toUtf8());
+  const QString name = identity.name + u'-' + tag;
+  // %TEMP% is the user's own; the pipe itself is created for the user only.
+  const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+  return InstanceAddress{name, QDir(temp).filePath(name + QStringLiteral(".lock"))};
+}
+
+}  // namespace parvola::host
