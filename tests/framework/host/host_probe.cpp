@@ -5,6 +5,8 @@
 //   forwarded                          a running instance took the launch
 //   pushed <route> <epoch-ns>          a later launch's location arrived
 //   activated                          a later launch asked for the window
+// HOST_PROBE_NAME names its instance (default "parvola"), so that tests running
+// side by side each meet only their own probes.
 #include <QGuiApplication>
 #include <QWindow>
 #include <chrono>
@@ -23,7 +25,8 @@ void say(const QString& line) {
 
 int main(int argc, char** argv) {
   using parvola::host::DesktopHost;
-  const parvola::host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
+  const QString name = qEnvironmentVariable("HOST_PROBE_NAME", QStringLiteral("parvola"));
+  const parvola::host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = name};
   auto start = parvola::host::start_desktop<QGuiApplication>(argc, argv, identity);
   auto& host = start.host;
   if (!host) {

@@ -24,6 +24,14 @@ namespace {
 
 using testing::run_until;
 
+// The probes' identity in one test: a name of its own, so that on Windows,
+// where the user's runtime directory plays no part, its pipe meets no other
+// test's (nor a Parvola the user runs).
+AppIdentity probe_identity(const QString& runtime_dir) {
+  return {.scheme = QStringLiteral("parvola"),
+          .name = QStringLiteral("probe-") + InstanceAddress::session_tag(runtime_dir.toUtf8())};
+}
+
 // One launch of the probe, its output collected line by line.
 class Launch {
  public:
@@ -31,6 +39,7 @@ class Launch {
          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
          const QString& program = QStringLiteral(HOST_PROBE_PATH)) {
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir);
+    environment.insert(QStringLiteral("HOST_PROBE_NAME"), probe_identity(runtime_dir).name);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process_.setProcessEnvironment(environment);
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
@@ -93,11 +102,11 @@ class TwoProcesses : public ::testing::Test {
     EXPECT_EQ(second->lines(), QStringList{"forwarded"});
   }
 
-  // Where the probes listen: their runtime directory, as the host computes it.
+  // Where the probes listen, as the host computes it.
   [[nodiscard]] QString server_name() const {
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-    const auto address = InstanceAddress::for_current_user({.scheme = "parvola", .name = "parvola"});
+    const auto address = InstanceAddress::for_current_user(probe_identity(runtime_.path()));
     qputenv("XDG_RUNTIME_DIR", saved);
     return address ? address->server_name : QString();
   }
@@ -159,7 +168,9 @@ TEST_F(TwoProcesses, RefusedArgumentsStillStartTheApplicationAtHome) {
     EXPECT_EQ(alone->lines().front(), QStringLiteral("initial / serving"));
     alone->kill();
     const QByteArray error = alone->standard_error();
-    EXPECT_TRUE(error.startsWith("parvola: ignoring ")) << error.toStdString();
+    // The line starts with the application's name: the probes' own here.
+    EXPECT_TRUE(error.startsWith((probe_identity(runtime_.path()).name + QStringLiteral(": ignoring ")).toUtf8()))
+        << error.toStdString();
     EXPECT_EQ(error.count('\n'), 1) << error.toStdString();
   }
 }
@@ -168,7 +179,9 @@ TEST_F(TwoProcesses, AStaleSocketFromAKilledInstanceIsTakenOver) {
   auto killed = launch({"parvola:/space/killed"});
   ASSERT_TRUE(killed->wait_for("initial "));
   killed->kill();  // SIGKILL: the socket file stays behind
+#ifndef Q_OS_WIN  // a named pipe goes with its process; on Windows only the lock file stays
   ASSERT_TRUE(QFileInfo::exists(server_name()));
+#endif
 
   auto next = launch({"parvola:/space/next"});
   ASSERT_TRUE(next->wait_for("initial "));
@@ -216,6 +229,7 @@ TEST_F(TwoProcesses, BadPeersAreDroppedAndTheInstanceKeepsServing) {
   ASSERT_TRUE(run_until([&] { return silent.state() == QLocalSocket::UnconnectedState; }));
 }
 
+#ifndef Q_OS_WIN  // xdg-open is the Linux desktop's; on Windows the installer's end-to-end run opens links
 // The desktop's own way in: with the desktop entry registered as the handler
 // of parvola: links, `xdg-open` on a link reaches the running instance. Needs
 // an X server (Xvfb) and xdg-utils; skipped where they are missing.
@@ -280,6 +294,7 @@ TEST_F(TwoProcesses, XdgOpenReachesTheRunningInstance) {
   ASSERT_TRUE(first.wait_for("pushed /space/abc?x=1 "));
   EXPECT_TRUE(first.wait_for("activated"));
 }
+#endif
 
 }  // namespace
 }  // namespace parvola::host
