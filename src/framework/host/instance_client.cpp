@@ -22,9 +22,9 @@ InstanceClient::Outcome InstanceClient::forward(const QString& server_name, QByt
 
   const QDeadlineTimer deadline(timeouts.answer);
   socket.write(message);
-  while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return Outcome::no_answer;
-  }
+  // Waiting for the answer also writes the message out: the instance answers
+  // only once it has read all of it. (waitForBytesWritten() is no use here:
+  // on Windows it fails for a write that completed before it was called.)
   while (socket.bytesAvailable() < 1) {
     if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
       return Outcome::no_answer;

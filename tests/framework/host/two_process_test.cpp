@@ -45,7 +45,8 @@ class Launch {
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
       buffer_ += process_.readAllStandardOutput();
       for (qsizetype end = buffer_.indexOf('\n'); end >= 0; end = buffer_.indexOf('\n')) {
-        lines_ << QString::fromUtf8(buffer_.first(end));
+        // Windows writes a text-mode "\r\n".
+        lines_ << QString::fromUtf8(buffer_.first(end)).chopped(end > 0 && buffer_[end - 1] == '\r' ? 1 : 0);
         buffer_.remove(0, end + 1);
       }
     });
@@ -96,7 +97,7 @@ class TwoProcesses : public ::testing::Test {
   // A launch that must end at once, handing its arguments over.
   void expect_forwarded(const QStringList& arguments) {
     auto second = launch(arguments);
-    ASSERT_TRUE(second->wait_for_exit());
+    ASSERT_TRUE(second->wait_for_exit()) << "it said: " << second->lines().join(u'|').toStdString();
     EXPECT_EQ(second->exit_status(), QProcess::NormalExit);
     EXPECT_EQ(second->exit_code(), 0);
     EXPECT_EQ(second->lines(), QStringList{"forwarded"});

@@ -52,7 +52,7 @@ TEST(WindowsPipe, EveryLaunchOfTheUserInThisSessionFindsTheSamePipe) {
 // nobody else.
 TEST(WindowsPipe, OnlyThisUserMayOpenThePipe) {
   const QString name = QStringLiteral("parvola-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  InstanceServer server;
+  InstanceServer server(QStringLiteral("parvola"));
   ASSERT_TRUE(server.listen(name)) << server.error_string().toStdString();
   QLocalSocket client;
   client.connectToServer(name);
