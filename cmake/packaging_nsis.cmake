@@ -22,32 +22,23 @@ if(TARGET parvola)
   install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION bin/styles)
 
   # The DLLs the executable and the plugins load, found by reading their
-  # import tables (objdump when cross-compiling, dumpbin under MSVC). Only
-  # Qt's and the compiler's own are shipped; the system's stay the system's.
+  # import tables (objdump when cross-compiling, dumpbin under MSVC).
   if(CMAKE_CROSSCOMPILING)
-    set(_parvola_dependency_tool [[
+    set(_parvola_dependency_tool "
       set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
       set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-    ]])
-    string(APPEND _parvola_dependency_tool "set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${CMAKE_OBJDUMP}\")\n")
+      set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${CMAKE_OBJDUMP}\")")
   else()
     set(_parvola_dependency_tool "")
   endif()
   install(CODE "
     ${_parvola_dependency_tool}
-    set(_parvola_dll_dirs \"${PARVOLA_WINDOWS_DLL_DIRS}\")
-    file(GET_RUNTIME_DEPENDENCIES
-      EXECUTABLES \"$<TARGET_FILE:parvola>\"
-      LIBRARIES \"$<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>\" \"$<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>\"
-      DIRECTORIES \${_parvola_dll_dirs}
-      PRE_INCLUDE_REGEXES [[^qt6]] [[^libstdc\\+\\+-6\\.dll$]] [[^libgcc_s_]] [[^libwinpthread-1\\.dll$]]
-      PRE_EXCLUDE_REGEXES [[.*]]
-      RESOLVED_DEPENDENCIES_VAR _parvola_dlls
-      UNRESOLVED_DEPENDENCIES_VAR _parvola_missing)
-    if(_parvola_missing)
-      message(FATAL_ERROR \"DLLs parvola.exe needs were not found in \${_parvola_dll_dirs}: \${_parvola_missing}\")
-    endif()
-    file(INSTALL \${_parvola_dlls} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/bin\")
+    set(PARVOLA_DLL_EXECUTABLES \"$<TARGET_FILE:parvola>\")
+    set(PARVOLA_DLL_LIBRARIES \"$<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>;$<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>\")
+    set(PARVOLA_DLL_DIRS \"${PARVOLA_WINDOWS_DLL_DIRS}\")
+    set(PARVOLA_DLL_DESTINATION bin)
+    set(PARVOLA_DLL_STRIP \"${CMAKE_STRIP}\")
+    include(\"${CMAKE_CURRENT_LIST_DIR}/install_windows_dlls.cmake\")
   ")
   if(MSVC)
     # The Visual C++ runtime, for machines that lack it.
@@ -66,6 +57,8 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\parvola.exe")
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/parvola.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/windows/parvola.ico)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# The program and its DLLs without symbols or debugging sections.
+set(CPACK_STRIP_FILES TRUE)
 
 # The scheme, for the installing user. The uninstaller removes it only while
 # it still opens this installation: a later installation elsewhere keeps it.

@@ -215,25 +215,57 @@ say "a second launch handed parvola://space/def over and exited 0; the same wind
 xdotool windowsize "$window" 960 600
 window_is_960x600() { [[ $(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}') == 960x600 ]]; }
 wait_until 20 window_is_960x600 || fail "the window could not be resized to 960x600"
-# The Linux build's pictures: the same page at the same size. Colours must be
-# the same to the bit; text of another font or size moves most glyph pixels,
-# while the two renderers' anti-aliasing only touches their edges.
-compare_page() {  # compare_page LINK NAME PREVIOUS
-  open_link_and_wait "$1" || fail "handing over $1 failed"
-  wait_until 20 title_changed "$window" "$3" "$2" || fail "$1 did not change the window"
-  local reference=$repo/docs/$2.png differing=""
-  like_linux() {
-    shot "$window" "$2" && differing=$(pixels_differing "$shots/$2.png" "$reference" 25) && ((differing < 4000))
-  }
-  # Until the theme's cross-fade is over; a page that never gets there fails.
-  wait_until 20 like_linux ||
-    fail "the $2 page does not look like the Linux build's: $differing pixels differ (see $shots/$2.png)"
-  say "$1: $differing of 576000 pixels differ from docs/$2.png beyond 25 %"
-  if [[ -n ${PARVOLA_SCREENSHOTS:-} ]]; then cp "$shots/$2.png" "$PARVOLA_SCREENSHOTS/windows-$2.png"; fi
+
+# The Linux build's pictures show the same pages at the same size. Colours
+# must be the same to the bit; text of the same face, size and spacing covers
+# the same box to a pixel or two, whatever the two renderers' anti-aliasing.
+top_bar=960x64+0+0 body=960x536+0+64
+pixel() { convert "$1" -format "%[pixel:p{$2}]" info:; }
+ink_box() {  # ink_box IMAGE REGION: "width height x y" of what is drawn there
+  local background
+  background=$(pixel "$1" 2,598)
+  # An empty region trims to nothing, "1 1 -1 -1" (with a warning).
+  convert "$1" -crop "$2" +repage -bordercolor "$background" -border 1 -fuzz 10% -trim \
+    -format '%w %h %X %Y' info: 2>/dev/null
 }
-compare_page 'parvola://space/3f2a9c1e-0b7d-4e55-9a61-2c8d7e4f1b00' space space-def
-compare_page 'parvola:/nowhere' error space
-compare_page 'parvola:/' home error
+same_box() {  # same_box "W H X Y" "W H X Y": each within 2 px
+  local a=($1) b=($2) i
+  for i in 0 1 2 3; do
+    ((${a[i]} - ${b[i]} <= 2 && ${b[i]} - ${a[i]} <= 2)) || return 1
+  done
+}
+looks_like_linux() {  # looks_like_linux NAME REGION...: sets $difference when not
+  local name=$1 shot=$shots/$1.png reference=$repo/docs/$1.png region point
+  shift
+  for point in 2,598 2,2; do
+    if [[ $(pixel "$shot" "$point") != "$(pixel "$reference" "$point")" ]]; then
+      difference="the colour at $point is $(pixel "$shot" "$point"), not $(pixel "$reference" "$point")"
+      return 1
+    fi
+  done
+  for region in "$@"; do
+    if ! same_box "$(ink_box "$shot" "$region")" "$(ink_box "$reference" "$region")"; then
+      difference="in $region, text covers $(ink_box "$shot" "$region"), not $(ink_box "$reference" "$region")"
+      return 1
+    fi
+  done
+}
+compare_page() {  # compare_page LINK NAME PREVIOUS REGION...
+  local link=$1 name=$2 previous=$3 difference=""
+  shift 3
+  open_link_and_wait "$link" || fail "handing over $link failed"
+  wait_until 20 title_changed "$window" "$previous" "$name" || fail "$link did not change the window"
+  # Until the theme's cross-fade is over; a page that never gets there fails.
+  matches() { shot "$window" "$name" && looks_like_linux "$name" "$@"; }
+  wait_until 20 matches "$@" ||
+    fail "the $name page does not look like the Linux build's docs/$name.png: $difference (see $shots/$name.png)"
+  say "$link: the $name page, in the colours and with the text boxes of docs/$name.png"
+  if [[ -n ${PARVOLA_SCREENSHOTS:-} ]]; then cp "$shots/$name.png" "$PARVOLA_SCREENSHOTS/windows-$name.png"; fi
+}
+# The space page's spinner turns: only its top bar is compared.
+compare_page 'parvola://space/3f2a9c1e-0b7d-4e55-9a61-2c8d7e4f1b00' space space-def "$top_bar"
+compare_page 'parvola:/nowhere' error space "$top_bar" "$body"
+compare_page 'parvola:/' home error "$top_bar" "$body"
 
 # --- 5. closing the window quits the app ---------------------------------
 python3 "$repo/tests/soak/close_window.py" Parvola >/dev/null || fail "no window to close"

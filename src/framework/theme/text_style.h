@@ -15,7 +15,8 @@ struct TextStyle {
   qreal line_height = 0;       // logical px, baseline to baseline
   qreal letter_spacing = 0;    // logical px added between letters (may be negative)
 
-  // The font for this style: family, pixel size, weight and letter spacing.
+  // The font for this style: family, pixel size, weight and letter spacing,
+  // hinted vertically only, so that text is as wide on every platform.
   // Where the family is not installed, the first installed face of
   // sans_serif_fallbacks(), and at last the system's sans-serif face.
   // Line height is not a font property; layouts read line_height.

@@ -73,5 +73,20 @@ TEST(WindowsFont, AMissingFamilyFallsBackToTheFirstInstalledSansSerifFace) {
   }
 }
 
+// Text is as wide as the face and the type scale make it: Windows' default
+// full hinting would round each glyph's advance to whole pixels, and a line of
+// body text would come out wider than on other platforms.
+TEST(WindowsFont, AdvancesKeepTheFacesWidthsAndTheScalesSpacing) {
+  const QString line = QStringLiteral("RouteError: no routes for location: /nowhere");
+  const TypeScale scale = TypeScale::material(platform_font_family());
+  for (const TextStyle* style : {&scale.bodyMedium, &scale.labelLarge, &scale.titleLarge}) {
+    SCOPED_TRACE(style->size);
+    QFont unhinted = style->font();
+    unhinted.setHintingPreference(QFont::PreferNoHinting);
+    EXPECT_DOUBLE_EQ(QFontMetricsF(style->font()).horizontalAdvance(line),
+                     QFontMetricsF(unhinted).horizontalAdvance(line));
+  }
+}
+
 }  // namespace
 }  // namespace parvola::theme
