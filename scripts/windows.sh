@@ -22,13 +22,14 @@ case "${1:-}" in
   *) echo "windows: unknown option '$1' (see scripts/windows.sh --help)" >&2; exit 2 ;;
 esac
 
-scripts/setup.sh windows
 if ((cached_only)); then
   if ! qt=$(scripts/windows-qt.sh --check); then
-    echo "== Windows: skipped (no cached Qt for Windows; scripts/windows-qt.sh or ./test --windows builds it, about an hour)"
+    echo "== Windows: skipped, no Qt for Windows is cached (./test --windows builds it once, about an hour)"
     exit 0
   fi
+  scripts/setup.sh windows
 else
+  scripts/setup.sh windows
   qt=$(scripts/windows-qt.sh)
 fi
 
