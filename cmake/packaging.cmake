@@ -1,11 +1,13 @@
 # Installation and installers: how the operating system learns that
 # parvola: links open this application.
 #
-# Linux: `cmake --install` puts the desktop entry (Exec=parvola %u, handler
-# of x-scheme-handler/parvola) and the icon under the prefix's share/.
-# Windows: the NSIS installer built by CPack (cmake/packaging_nsis.cmake)
-# registers the parvola: scheme for the installing user under
-# HKCU\Software\Classes\parvola.
+# Linux (packaging_linux.cmake): `cmake --install` puts the desktop entry
+# (Exec=parvola %u, handler of x-scheme-handler/parvola), the icon and the
+# AppStream metainfo under the prefix's share/; `cpack -G DEB` makes the
+# Debian package of the same files.
+# Windows (packaging_nsis.cmake): parvola.exe with the DLLs it needs beside
+# it; `cpack -G NSIS` makes the per-user installer, which registers the
+# parvola: scheme for the installing user under HKCU\Software\Classes\parvola.
 
 include(GNUInstallDirs)
 
@@ -13,17 +15,7 @@ if(WIN32)
   # The per-user NSIS installer and the DLLs beside parvola.exe.
   include(${CMAKE_CURRENT_LIST_DIR}/packaging_nsis.cmake)
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/parvola.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/parvola.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  # Refresh the scheme-handler cache of a live installation; packagers
-  # installing into a staging DESTDIR do this on the target instead.
-  install(CODE [=[
-    find_program(_parvola_update_desktop_database update-desktop-database)
-    if(_parvola_update_desktop_database AND "$ENV{DESTDIR}" STREQUAL "")
-      execute_process(COMMAND ${_parvola_update_desktop_database} -q "${CMAKE_INSTALL_PREFIX}/share/applications")
-    endif()
-  ]=])
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging_linux.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME "Parvola")
@@ -38,7 +30,7 @@ set(CPACK_VERBATIM_VARIABLES TRUE)
 if(WIN32)
   set(CPACK_GENERATOR "NSIS")
 else()
-  set(CPACK_GENERATOR "TGZ")
+  set(CPACK_GENERATOR "DEB")
 endif()
 
 include(CPack)

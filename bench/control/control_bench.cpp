@@ -103,7 +103,7 @@ void BM_MessageToStateListener(benchmark::State& state) {
   std::size_t delivered = 0;
   auto sub = bloc->stream().listen([&delivered](const StatePtr&) { ++delivered; });
   for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) service->channel().add(messages[i % 2]);
+    for (int i = 0; i < kBatch; ++i) service->add(messages[i % 2]);
     if (!async::EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
   }
   if (delivered != static_cast<std::size_t>(state.iterations() * kBatch)) state.SkipWithError("a state was lost");

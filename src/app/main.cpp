@@ -5,6 +5,7 @@
 
 #include "app/parvola_app.h"
 #include "app/routing/routes.g.h"
+#include "framework/cpu/vector_state.h"
 #include "framework/host/desktop_start.h"
 #include "framework/routing/router.h"
 #include "framework/ui/root_view.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
   const host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
   host::DesktopStart start = host::start_desktop<QApplication>(argc, argv, identity);
   if (!start.host) return 0;  // the instance already running took the link
+  // Qt's start-up leaves the vector state dirty on some processors; what
+  // runs next should not pay for it.
+  cpu::clear_upper_vector_state();
   start.host->set_activate_handler([] {
     const ui::RootView* view = ui::app_root_view();
     if (view != nullptr && view->window()->windowHandle() != nullptr) {

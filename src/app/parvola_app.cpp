@@ -14,8 +14,6 @@ ui::AppFrameSettings parvola_frame_settings(std::shared_ptr<routing::Router> rou
       .routing = std::move(router),
       .title = QStringLiteral("Parvola"),
       .theme = theme::Theme::from_seed(0xFF673AB7, theme::Brightness::light),
-      .theme_animation_duration = std::chrono::milliseconds(200),
-      .theme_animation_curve = QEasingCurve::Linear,
       .locales = {QLocale(QLocale::English, QLocale::UnitedStates)},
       .on_title = std::move(on_title),
   };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTextEdit>
 
 #include "framework/ui/page_stack_widget.h"
 #include "testing/pump.h"
@@ -58,7 +59,12 @@ namespace {
 QString shown_text(QWidget* widget) {
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+  if (auto* view = qobject_cast<QTextEdit*>(widget)) return view->toPlainText();
   return {};
+}
+
+bool shows_text(QWidget* widget) {
+  return qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) || qobject_cast<QTextEdit*>(widget);
 }
 
 }  // namespace
@@ -73,7 +79,7 @@ QStringList UiTester::shown_texts() const {
     bool own = true;
     element->visit_children([&](ui::Element& child) { own = own && child.widget() != widget; });
     if (!own) continue;
-    if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)) texts << shown_text(widget);
+    if (shows_text(widget)) texts << shown_text(widget);
   }
   return texts;
 }
@@ -81,6 +87,16 @@ QStringList UiTester::shown_texts() const {
 QLabel* UiTester::find_text(const QString& text) const {
   for (auto* label : widgets<QLabel>()) {
     if (label->isVisible() && label->text() == text) return label;
+  }
+  return nullptr;
+}
+
+QWidget* UiTester::find_shown(const QString& text) const {
+  for (auto* widget : widgets<QWidget>()) {
+    if (widget->isVisible() && (qobject_cast<QLabel*>(widget) || qobject_cast<QTextEdit*>(widget)) &&
+        shown_text(widget) == text) {
+      return widget;
+    }
   }
   return nullptr;
 }

@@ -58,9 +58,12 @@ class UiTester {
 
   /// The visible label showing exactly `text`, or null.
   [[nodiscard]] QLabel* find_text(const QString& text) const;
+  /// The visible text widget, plain or selectable, showing exactly `text`,
+  /// or null.
+  [[nodiscard]] QWidget* find_shown(const QString& text) const;
   /// The visible button labelled `label`, or null.
   [[nodiscard]] QAbstractButton* find_button(const QString& label) const;
-  /// The texts of visible labels and buttons, in tree order.
+  /// The texts of visible labels, selectable texts and buttons, in tree order.
   [[nodiscard]] QStringList shown_texts() const;
 
   /// Clicks the visible button labelled `label` with the mouse, then pumps.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <deque>
 #include <memory>
 
@@ -69,6 +70,18 @@ class Dispatcher final : public QObject {
 }  // namespace
 
 void EventLoop::post(Task task) { Dispatcher::instance().post(std::move(task)); }
+
+void EventLoop::post(std::weak_ptr<const void> owner, Task task) {
+  post([owner = std::move(owner), task = std::move(task)] {
+    if (const auto alive = owner.lock()) task();
+  });
+}
+
+void EventLoop::post(const QObject* context, Task task) {
+  post([context = QPointer<const QObject>(context), task = std::move(task)] {
+    if (context) task();
+  });
+}
 
 std::size_t EventLoop::pending() noexcept { return Dispatcher::instance().pending(); }
 

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+
+class QObject;
 
 namespace parvola::async {
 
@@ -19,6 +22,17 @@ class EventLoop {
 
   /// Queues `task` to run in a later turn of the loop.
   static void post(Task task);
+
+  /// Queues a task that belongs to `owner`: when its turn comes it runs only
+  /// if `owner` is still alive, and `owner` is kept alive until it returns;
+  /// otherwise it is dropped unrun. An owner that was never set counts as
+  /// gone.
+  static void post(std::weak_ptr<const void> owner, Task task);
+
+  /// Queues a task that belongs to the QObject `context`: dropped unrun if
+  /// `context` has been destroyed by the time its turn comes. A null context
+  /// counts as destroyed.
+  static void post(const QObject* context, Task task);
 
   /// Number of tasks queued and not yet run.
   [[nodiscard]] static std::size_t pending() noexcept;

@@ -14,6 +14,20 @@ namespace parvola::async {
 
 template <typename T = void>
 class Completer;
+template <typename T>
+class Future;
+
+namespace detail {
+/// Calls `observer` inside the call that completes `future` (at once if it
+/// has completed), before any continuation is posted. For framework
+/// bookkeeping that must not lag a turn behind an outcome, such as marking
+/// work finished. `observer` must not throw, and it runs while the code that
+/// completes the future (a returning coroutine) is still on the stack, so it
+/// must not release what that code still uses. Continuations belong in
+/// Future::on_complete().
+template <typename T>
+void on_settled(const Future<T>& future, std::function<void()> observer);
+}  // namespace detail
 
 /// The outcome of asynchronous work: a value (nothing for Future<>) or an
 /// error, known once. Copies share the outcome. Continuations and resumed
@@ -86,6 +100,8 @@ class [[nodiscard]] Future {
 
  private:
   friend class Completer<T>;
+  template <typename U>
+  friend void detail::on_settled(const Future<U>& future, std::function<void()> observer);
   Future() : state_(std::make_shared<detail::FutureState<T>>()) {}
   explicit Future(std::shared_ptr<detail::FutureState<T>> state) : state_(std::move(state)) {}
 
@@ -113,6 +129,11 @@ struct Promise<void> : PromiseBase<void> {
 };
 
 }  // namespace detail
+
+template <typename T>
+void detail::on_settled(const Future<T>& future, std::function<void()> observer) {
+  future.state_->on_settle(std::move(observer));
+}
 
 template <typename T>
 struct Future<T>::promise_type : detail::Promise<T> {

@@ -202,19 +202,27 @@ class Controller : public std::enable_shared_from_this<Controller<Event, State>>
       }
     }();
     if (future.is_completed()) {
-      finish(*core, invocation->emitter, future);
+      finish(*core, invocation->emitter);
+      if (auto error = future.error()) async::report_uncaught(error);
       return;
     }
     core->in_progress.push_back(invocation->emitter);
-    future.on_complete([core, invocation = std::move(invocation)](const async::Future<>& finished) {
-      finish(*core, invocation->emitter, finished);
+    // The invocation ends when its handler returns, in that very turn: a
+    // close that begins before the next one must not take the finished
+    // handler for one that still waits (it would cancel a completed emitter).
+    async::detail::on_settled(future, [core, emitter = invocation->emitter] { finish(*core, emitter); });
+    // The error is reported in a later task, like every other; until then the
+    // record keeps the handler, its event and the controller, which the
+    // returning coroutine may still be using, alive.
+    future.on_complete([invocation = std::move(invocation)](const async::Future<>& finished) mutable {
+      invocation.reset();
+      if (auto error = finished.error()) async::report_uncaught(error);
     });
   }
 
-  static void finish(Core& core, const StateEmitter& emitter, const async::Future<>& future) {
+  static void finish(Core& core, const StateEmitter& emitter) {
     emitter.complete();
     std::erase_if(core.in_progress, [&emitter](const StateEmitter& e) { return e.state_ == emitter.state_; });
-    if (auto error = future.error()) async::report_uncaught(error);
   }
 
   static async::Future<> close_core(std::shared_ptr<Core> core) {

@@ -31,9 +31,9 @@ void PathPattern::compile() {
   if (text_ == u"/") return;
   for (QStringView segment : QStringView(text_).mid(1).tokenize(u'/')) {
     if (segment.startsWith(u':')) {
-      segments_.push_back({segment.mid(1).toString(), true});
+      segments_.push_back({.text = segment.mid(1).toString(), .is_parameter = true});
     } else {
-      segments_.push_back({segment.toString(), false});
+      segments_.push_back({.text = segment.toString(), .is_parameter = false});
     }
   }
 }

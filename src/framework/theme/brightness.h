@@ -2,7 +2,7 @@
 
 namespace parvola::theme {
 
-// Whether a theme (or the platform's appearance) is light or dark.
+/// Whether a theme (or the platform's appearance) is light or dark.
 enum class Brightness { light, dark };
 
 }  // namespace parvola::theme

@@ -14,33 +14,33 @@
 
 namespace parvola::theme {
 
-// Everything the pages draw with, derived from one colour scheme by the
-// Material 3 rules. A Theme is a plain value: compute it once, copy it, and
-// compare it member-wise.
+/// Everything the pages draw with, derived from one colour scheme by the
+/// Material 3 rules. A Theme is a plain value: compute it once, copy it, and
+/// compare it member-wise.
 struct Theme {
   Brightness brightness = Brightness::light;
   ColorScheme colors{};
   TypeScale text{};
 
-  QColor page_background{};  // surface
-  QColor on_page{};          // onSurface
-  TextStyle body_text{};     // bodyMedium: plain text on a page
+  QColor page_background{};  ///< surface
+  QColor on_page{};          ///< onSurface
+  TextStyle body_text{};     ///< bodyMedium: plain text on a page
 
   TopBarStyle top_bar{};
   TextButtonStyle text_button{};
   ProgressIndicatorStyle progress_indicator{};
 
-  QColor selection_background{};  // primary at 40 % over the text
-  QColor selection_foreground{};  // the text keeps its colour (onSurface)
-  QColor cursor{};                // the text cursor in editable and selectable text: primary
+  QColor selection_background{};  ///< primary at 40 % over the text
+  QColor selection_foreground{};  ///< the text keeps its colour (onSurface)
+  QColor cursor{};                ///< the text cursor in editable and selectable text: primary
 
-  // A QPalette filled from the scheme, for plain Qt widgets.
+  /// A QPalette filled from the scheme, for plain Qt widgets.
   QPalette palette() const;
 
-  // The tonal-spot scheme of `seed_argb` at standard contrast, with the
-  // Material 3 type scale in the platform's font.
+  /// The tonal-spot scheme of `seed_argb` at standard contrast, with the
+  /// Material 3 type scale in the platform's font.
   static Theme from_seed(std::uint32_t seed_argb, Brightness brightness);
-  // The same rules over a given scheme and type scale.
+  /// The same rules over a given scheme and type scale.
   static Theme from_scheme(const ColorScheme& colors, Brightness brightness, const TypeScale& text);
 
   bool operator==(const Theme&) const = default;

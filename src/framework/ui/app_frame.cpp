@@ -34,40 +34,28 @@ class AppFrameState final : public State<AppFrame> {
   void init_state() override {
     listen(component().settings().routing);
     if (QWidget* window = context().window()) {
-      watcher_ = std::make_unique<AppearanceWatcher>([this] { set_state(); });
+      watcher_ = std::make_unique<AppearanceWatcher>([this] {
+        apply_to_process();
+        set_state();
+      });
       window->installEventFilter(watcher_.get());
       back_ = new QShortcut(QKeySequence::Back, window);
       QObject::connect(back_, &QShortcut::activated, back_, [this] { back(); });
     }
+    apply_to_process();
   }
 
   void did_update_component(const Component& old) override {
     if (static_cast<const AppFrame&>(old).settings().routing != component().settings().routing) {
       listen(component().settings().routing);
     }
+    apply_to_process();
   }
 
-  ComponentPtr build(BuildContext& context) override {
+  ComponentPtr build(BuildContext&) override {
     const auto& frame = component();
     const auto& settings = frame.settings();
     const theme::Theme& theme = frame.select_theme(platform_appearance());
-
-    // One locale for the whole toolkit; no translations are ever loaded, so
-    // Qt's own texts stay in US English.
-    const QLocale locale = frame.resolve_locale(QLocale::system());
-    if (QLocale() != locale) QLocale::setDefault(locale);
-
-    if (QWidget* window = context.window()) {
-      if (window->windowTitle() != settings.title) window->setWindowTitle(settings.title);
-      if (window->locale() != locale) window->setLocale(locale);
-      if (!applied_theme_ || *applied_theme_ != theme) window->setPalette(theme.palette());
-    }
-    applied_theme_ = theme;
-    if (!title_sent_ || *title_sent_ != settings.title) {
-      title_sent_ = settings.title;
-      if (settings.on_title) settings.on_title(settings.title);
-    }
-
     std::vector<Page> pages = settings.routing ? settings.routing->pages() : std::vector<Page>{};
     return theme_scope(theme, page_stack(pages, settings.page_transition));
   }
@@ -83,6 +71,28 @@ class AppFrameState final : public State<AppFrame> {
     (void)subscription_.cancel();
     if (!routing) return;
     subscription_ = routing->changes().listen([this](const std::monostate&) { set_state(); });
+  }
+
+  // The settings' effects outside the tree: one locale for the whole
+  // toolkit (no translations are ever loaded, so Qt's own texts stay in US
+  // English), the window's title, locale and palette, and the title handed
+  // to the title handler. Each is touched only when it differs.
+  void apply_to_process() {
+    const auto& frame = component();
+    const auto& settings = frame.settings();
+    const theme::Theme& theme = frame.select_theme(platform_appearance());
+    const QLocale locale = frame.resolve_locale(QLocale::system());
+    if (QLocale() != locale) QLocale::setDefault(locale);
+    if (QWidget* window = context().window()) {
+      if (window->windowTitle() != settings.title) window->setWindowTitle(settings.title);
+      if (window->locale() != locale) window->setLocale(locale);
+      if (!applied_theme_ || *applied_theme_ != theme) window->setPalette(theme.palette());
+    }
+    applied_theme_ = theme;
+    if (!title_sent_ || *title_sent_ != settings.title) {
+      title_sent_ = settings.title;
+      if (settings.on_title) settings.on_title(settings.title);
+    }
   }
 
   void back() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QEasingCurve>
 #include <QLocale>
 #include <QString>
 #include <chrono>
@@ -30,9 +29,6 @@ struct AppFrameSettings {
   std::optional<theme::Theme> high_contrast_dark_theme = std::nullopt;
   /// system: follow the platform's brightness among the themes given.
   theme::ThemeMode theme_mode = theme::ThemeMode::system;
-  /// Time and curve of a change between themes.
-  std::chrono::milliseconds theme_animation_duration{200};
-  QEasingCurve::Type theme_animation_curve = QEasingCurve::Linear;
   /// The locales the application supports, preferred first. Empty means
   /// en-US.
   std::vector<QLocale> locales = {};
@@ -50,10 +46,19 @@ struct AppFrameSettings {
 /// configuration.
 ///
 /// The theme follows the platform's appearance through theme::ThemeSet; with
-/// only a light theme given, that is the light theme in every case. The
+/// only a light theme given, that is the light theme in every case. A change
+/// of theme (the platform switching appearance while another theme is given)
+/// applies at once: there is no animated theme transition, since with one
+/// theme there is nothing to animate and a cross-fade of every colour of the
+/// theme would cost a rebuild of the whole tree per animation step. The
 /// locale is the supported locale that best matches the platform, else the
 /// first supported one; it becomes QLocale's default and the window's, and
 /// no Qt translations are loaded, so the toolkit's texts stay US English.
+///
+/// What reaches beyond the tree (QLocale's default, the window's title,
+/// locale and palette, the title handler) is applied when the frame is
+/// mounted, when it takes new settings and when the platform's appearance
+/// changes; a build only describes the page stack under the theme.
 class AppFrame final : public StatefulComponent {
  public:
   explicit AppFrame(AppFrameSettings settings);

@@ -27,6 +27,12 @@ enum class ProviderAspect {
   changes,   ///< rebuild on every change notice (new instance or new state)
 };
 
+/// Whether a lookup of an inherited component ties the asker to it.
+enum class InheritedLookup {
+  find,    ///< a plain lookup: no rebuilds
+  depend,  ///< rebuild the asker when the component found changes
+};
+
 /// The place of an element in the tree, as its build sees it. Lookups go up
 /// the tree to the nearest enclosing component of the asked kind.
 ///
@@ -47,11 +53,13 @@ class BuildContext {
 
   template <typename T>
   requires std::derived_from<T, InheritedComponent>
-  [[nodiscard]] const T* find() { return static_cast<const T*>(find_inherited(typeid(T), false)); }
+  [[nodiscard]] const T* find() { return static_cast<const T*>(find_inherited(typeid(T), InheritedLookup::find)); }
 
   template <typename T>
   requires std::derived_from<T, InheritedComponent>
-  [[nodiscard]] const T* depend_on() { return static_cast<const T*>(find_inherited(typeid(T), true)); }
+  [[nodiscard]] const T* depend_on() {
+    return static_cast<const T*>(find_inherited(typeid(T), InheritedLookup::depend));
+  }
 
   /// The object of the nearest enclosing provider of T. Throws
   /// ProviderNotFound if there is none.
@@ -79,7 +87,7 @@ class BuildContext {
   BuildContext& operator=(const BuildContext&) = delete;
 
   /// The nearest enclosing inherited component of exactly this kind, or null.
-  virtual const InheritedComponent* find_inherited(const std::type_info& kind, bool depend) = 0;
+  virtual const InheritedComponent* find_inherited(const std::type_info& kind, InheritedLookup lookup) = 0;
   /// The nearest enclosing provider's object (created if need be).
   virtual std::shared_ptr<void> find_provided(const std::type_info& type, ProviderAspect aspect) = 0;
 };

@@ -4,8 +4,7 @@
 
 namespace parvola::ui {
 
-QWidget* Center::create_widget(BuildContext& context) const {
-  (void)context;
+QWidget* Center::create_widget(BuildContext& /*context*/) const {
   auto* widget = new QWidget;
   auto* layout = new QGridLayout(widget);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -13,9 +12,7 @@ QWidget* Center::create_widget(BuildContext& context) const {
   return widget;
 }
 
-void Center::attach_child(QWidget& widget, std::size_t slot, int index, QWidget& child) const {
-  (void)slot;
-  (void)index;
+void Center::attach_child(QWidget& widget, std::size_t /*slot*/, int /*index*/, QWidget& child) const {
   static_cast<QGridLayout*>(widget.layout())->addWidget(&child, 0, 0, Qt::AlignCenter);
 }
 

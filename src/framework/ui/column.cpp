@@ -63,20 +63,17 @@ class ColumnWidget final : public QWidget {
 
 }  // namespace
 
-QWidget* Column::create_widget(BuildContext& context) const {
-  (void)context;
+QWidget* Column::create_widget(BuildContext& /*context*/) const {
   auto* widget = new ColumnWidget;
   widget->apply(settings_);
   return widget;
 }
 
-void Column::update_widget(QWidget& widget, BuildContext& context) const {
-  (void)context;
+void Column::update_widget(QWidget& widget, BuildContext& /*context*/) const {
   static_cast<ColumnWidget&>(widget).apply(settings_);
 }
 
-void Column::attach_child(QWidget& widget, std::size_t slot, int index, QWidget& child) const {
-  (void)slot;
+void Column::attach_child(QWidget& widget, std::size_t /*slot*/, int index, QWidget& child) const {
   static_cast<ColumnWidget&>(widget).insert(index, child);
 }
 

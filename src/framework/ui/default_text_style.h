@@ -8,24 +8,33 @@
 
 namespace parvola::ui {
 
-/// The text style and colour that text below it takes (a top bar sets the
-/// title style for its title). Without one, text takes the theme's body
-/// text style and its on-page colour.
+/// How text that does not fit its width ends.
+enum class TextOverflow {
+  clip,      ///< cut at the edge
+  ellipsis,  ///< each line that does not fit ends in "…"
+};
+
+/// The text style, colour and overflow that text below it takes (a top bar
+/// sets the title style for its title, which ends in "…" when too long).
+/// Without one, text takes the theme's body text style and its on-page
+/// colour, and is cut at the edge.
 class DefaultTextStyle final : public InheritedComponent {
  public:
-  DefaultTextStyle(theme::TextStyle style, QColor color, ComponentPtr child)
-      : InheritedComponent(std::move(child)), style_(std::move(style)), color_(color) {}
+  DefaultTextStyle(theme::TextStyle style, QColor color, ComponentPtr child, TextOverflow overflow = TextOverflow::clip)
+      : InheritedComponent(std::move(child)), style_(std::move(style)), color_(color), overflow_(overflow) {}
 
   [[nodiscard]] const theme::TextStyle& style() const noexcept { return style_; }
   [[nodiscard]] const QColor& color() const noexcept { return color_; }
+  [[nodiscard]] TextOverflow overflow() const noexcept { return overflow_; }
   [[nodiscard]] bool update_should_notify(const InheritedComponent& old) const override {
     const auto& o = static_cast<const DefaultTextStyle&>(old);
-    return o.style_ != style_ || o.color_ != color_;
+    return o.style_ != style_ || o.color_ != color_ || o.overflow_ != overflow_;
   }
 
  private:
   theme::TextStyle style_;
   QColor color_;
+  TextOverflow overflow_;
 };
 
 /// The text style and colour in effect at `context`, with a dependency on
@@ -33,6 +42,7 @@ class DefaultTextStyle final : public InheritedComponent {
 struct ResolvedTextStyle {
   theme::TextStyle style;
   QColor color;
+  TextOverflow overflow = TextOverflow::clip;
 };
 [[nodiscard]] ResolvedTextStyle text_style_of(BuildContext& context);
 

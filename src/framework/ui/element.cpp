@@ -47,22 +47,20 @@ void Element::update(ComponentPtr component) {
   did_update(old);
 }
 
-void Element::unmount() { unmount_subtree(false); }
+void Element::unmount() { unmount_subtree(WidgetRelease::destroy); }
 
-void Element::unmount_child(Element& child, bool widgets_go_with_ancestor) {
-  child.unmount_subtree(widgets_go_with_ancestor);
-}
+void Element::unmount_child(Element& child, WidgetRelease release) { child.unmount_subtree(release); }
 
-void Element::unmount_subtree(bool widgets_go_with_ancestor) {
+void Element::unmount_subtree(WidgetRelease release) {
   if (!mounted_) return;
-  unmount_children(widgets_go_with_ancestor);
+  unmount_children(release);
   before_unmount();
   for (auto* target : dependencies_) target->remove_dependent(this);
   dependencies_.clear();
   if (scheduled_ && scheduler_) scheduler_->forget(this);
   scheduled_ = false;
   dirty_ = false;
-  destroy_widget(widgets_go_with_ancestor);
+  destroy_widget(release);
   mounted_ = false;
 }
 
@@ -88,8 +86,7 @@ void Element::add_dependency(DependencyTarget* target) {
   dependencies_.push_back(target);
 }
 
-void Element::child_widget_changed(std::size_t slot, QWidget* widget) {
-  (void)slot;
+void Element::child_widget_changed(std::size_t /*slot*/, QWidget* widget) {
   if (parent_) parent_->child_widget_changed(slot_, widget);
 }
 
@@ -123,17 +120,13 @@ void Element::update_child(std::unique_ptr<Element>& child, const ComponentPtr& 
   child_widget_changed(slot, child->widget());
 }
 
-std::shared_ptr<void> Element::provided(Element& asker, ProviderAspect aspect) {
-  (void)asker;
-  (void)aspect;
-  return nullptr;
-}
+std::shared_ptr<void> Element::provided(Element& /*asker*/, ProviderAspect /*aspect*/) { return nullptr; }
 
-const InheritedComponent* Element::find_inherited(const std::type_info& kind, bool depend) {
+const InheritedComponent* Element::find_inherited(const std::type_info& kind, InheritedLookup lookup) {
   for (Element* ancestor = parent_; ancestor; ancestor = ancestor->parent_) {
     if (typeid(*ancestor->component_) != kind) continue;
     auto* inherited = static_cast<detail::InheritedElement*>(ancestor);
-    if (depend) {
+    if (lookup == InheritedLookup::depend) {
       inherited->add_dependent(this);
       add_dependency(inherited);
     }
@@ -154,9 +147,9 @@ void ComponentElement::perform_build() {
   update_child(child_, next, 0);
 }
 
-void ComponentElement::unmount_children(bool widgets_go_with_ancestor) {
+void ComponentElement::unmount_children(WidgetRelease release) {
   if (!child_) return;
-  unmount_child(*child_, widgets_go_with_ancestor);
+  unmount_child(*child_, release);
   child_.reset();
 }
 

@@ -14,6 +14,12 @@ namespace parvola::ui {
 
 class FrameScheduler;
 
+/// What becomes of the widgets of a subtree that is unmounted.
+enum class WidgetRelease {
+  destroy,        ///< each render element deletes its widget
+  with_ancestor,  ///< an ancestor's widget that holds them is deleted right after
+};
+
 // The element tree: the mounted life of component descriptions.
 //
 // Reconciliation, when a parent hands a child slot a new description:
@@ -94,12 +100,12 @@ class Element : public BuildContext {
   /// Rebuild after mark_needs_build().
   virtual void rebuild() = 0;
   /// Unmounts the children (already done when this runs for the base).
-  virtual void unmount_children(bool widgets_go_with_ancestor) = 0;
+  virtual void unmount_children(WidgetRelease release) = 0;
   /// Releases what this element holds (after its children are unmounted).
   virtual void before_unmount() {}
   /// Destroys the widget this element made (render elements only), unless an
   /// ancestor's widget that holds it is about to be destroyed anyway.
-  virtual void destroy_widget(bool widgets_go_with_ancestor) { (void)widgets_go_with_ancestor; }
+  virtual void destroy_widget(WidgetRelease /*release*/) {}
   /// A different widget now stands for the child subtree at `slot` (mounted,
   /// replaced or removed). Composite elements pass this up; render elements
   /// place the widget in their own.
@@ -112,21 +118,18 @@ class Element : public BuildContext {
   void update_child(std::unique_ptr<Element>& child, const ComponentPtr& component, std::size_t slot);
 
   /// Unmounts `child` as part of this element's own unmounting.
-  static void unmount_child(Element& child, bool widgets_go_with_ancestor);
+  static void unmount_child(Element& child, WidgetRelease release);
 
   /// Whether this element (a provider) provides objects of `type`.
-  [[nodiscard]] virtual bool provides(const std::type_info& type) const noexcept {
-    (void)type;
-    return false;
-  }
+  [[nodiscard]] virtual bool provides(const std::type_info& /*type*/) const noexcept { return false; }
   /// The provided object, for provides(type) elements.
   virtual std::shared_ptr<void> provided(Element& asker, ProviderAspect aspect);
 
-  const InheritedComponent* find_inherited(const std::type_info& kind, bool depend) override;
+  const InheritedComponent* find_inherited(const std::type_info& kind, InheritedLookup lookup) override;
   std::shared_ptr<void> find_provided(const std::type_info& type, ProviderAspect aspect) override;
 
  private:
-  void unmount_subtree(bool widgets_go_with_ancestor);
+  void unmount_subtree(WidgetRelease release);
 
   ComponentPtr component_;
   Element* parent_ = nullptr;
@@ -156,12 +159,9 @@ class ComponentElement : public Element {
   virtual ComponentPtr build() = 0;
 
   void first_build() override { perform_build(); }
-  void did_update(const ComponentPtr& old) override {
-    (void)old;
-    perform_build();
-  }
+  void did_update(const ComponentPtr& /*old*/) override { perform_build(); }
   void rebuild() override { perform_build(); }
-  void unmount_children(bool widgets_go_with_ancestor) override;
+  void unmount_children(WidgetRelease release) override;
   void perform_build();
 
  private:

@@ -9,19 +9,17 @@
 
 namespace parvola::ui {
 
-FrameScheduler::FrameScheduler(QWidget* window) : window_(window), self_(std::make_shared<FrameScheduler*>(this)) {}
-
-FrameScheduler::~FrameScheduler() { *self_ = nullptr; }
+std::shared_ptr<FrameScheduler> FrameScheduler::create(QWidget* window) {
+  return std::shared_ptr<FrameScheduler>(new FrameScheduler(window));
+}
 
 void FrameScheduler::schedule(Element* element) {
   dirty_.push_back(element);
   if (task_posted_) return;
   task_posted_ = true;
-  async::EventLoop::post([self = self_] {
-    if (FrameScheduler* scheduler = *self) {
-      scheduler->task_posted_ = false;
-      scheduler->run_frame();
-    }
+  async::EventLoop::post(weak_from_this(), [this] {
+    task_posted_ = false;
+    run_frame();
   });
 }
 

@@ -12,11 +12,11 @@ class Element;
 /// Collects the elements marked dirty and rebuilds them together in one
 /// frame: a single task posted on the event loop however many elements are
 /// marked, each element rebuilt once, parents before children. One per
-/// mounted tree; UI thread only.
-class FrameScheduler {
+/// mounted tree, held by shared_ptr so that a posted frame task can tell
+/// whether its scheduler is still there; UI thread only.
+class FrameScheduler : public std::enable_shared_from_this<FrameScheduler> {
  public:
-  explicit FrameScheduler(QWidget* window);
-  ~FrameScheduler();
+  [[nodiscard]] static std::shared_ptr<FrameScheduler> create(QWidget* window);
   FrameScheduler(const FrameScheduler&) = delete;
   FrameScheduler& operator=(const FrameScheduler&) = delete;
 
@@ -30,12 +30,13 @@ class FrameScheduler {
   /// Runs the pending frame now (the posted task then finds nothing to do).
   void run_frame();
 
-  [[nodiscard]] bool frame_pending() const noexcept { return !dirty_.empty(); }
   /// Frames run so far, and elements rebuilt in the last one (for tests).
   [[nodiscard]] std::size_t frames() const noexcept { return frames_; }
   [[nodiscard]] std::size_t last_frame_rebuilds() const noexcept { return last_frame_rebuilds_; }
 
  private:
+  explicit FrameScheduler(QWidget* window) : window_(window) {}
+
   QWidget* window_;
   std::vector<Element*> dirty_;
   std::vector<Element*> current_;  // the frame being run; entries of unmounted elements are null
@@ -43,7 +44,6 @@ class FrameScheduler {
   bool in_frame_ = false;
   std::size_t frames_ = 0;
   std::size_t last_frame_rebuilds_ = 0;
-  std::shared_ptr<FrameScheduler*> self_;  // lets the posted task see whether this is still alive
 };
 
 }  // namespace parvola::ui

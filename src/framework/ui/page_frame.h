@@ -14,11 +14,17 @@ struct PageFrameSettings {
 };
 
 /// The frame of a standard page: an optional top bar and a body below it
-/// that takes the remaining room, on the theme's page background.
+/// that takes the remaining room, on the theme's page background. The body
+/// keeps Material's layout margins free on its left and right, so that
+/// nothing in it (a wrapping text) touches the window's edges.
 class PageFrame final : public RenderComponent {
  public:
   explicit PageFrame(PageFrameSettings settings, QString key = {})
       : RenderComponent(std::move(key)), children_{std::move(settings.top_bar), std::move(settings.body)} {}
+
+  /// Logical px kept free on each side of the body in a frame `frame_width`
+  /// px wide: 16 in a compact window (narrower than 600 px), 24 otherwise.
+  [[nodiscard]] static int body_margin(int frame_width) noexcept;
 
   [[nodiscard]] const ComponentPtr& top_bar() const noexcept { return children_[0]; }
   [[nodiscard]] const ComponentPtr& body() const noexcept { return children_[1]; }

@@ -25,8 +25,7 @@ void PageStack::update_widget(QWidget& widget, BuildContext& context) const {
   detail::fill_background(stack, theme_of(context).page_background);
 }
 
-void PageStack::attach_child(QWidget& widget, std::size_t slot, int index, QWidget& child) const {
-  (void)slot;
+void PageStack::attach_child(QWidget& widget, std::size_t /*slot*/, int index, QWidget& child) const {
   static_cast<PageStackWidget&>(widget).insert_page(index, child);
 }
 

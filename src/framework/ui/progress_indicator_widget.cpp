@@ -9,6 +9,9 @@
 #include <array>
 #include <cmath>
 
+#include "framework/cpu/vector_state.h"
+#include "framework/ui/detail/accessible_factory.h"
+
 namespace parvola::ui {
 namespace {
 
@@ -50,22 +53,11 @@ class ProgressIndicatorAccessible final : public QAccessibleWidget {
   }
 };
 
-QAccessibleInterface* accessible_factory(const QString& class_name, QObject* object) {
-  if (class_name == QLatin1String(ProgressIndicatorWidget::staticMetaObject.className()) && object &&
-      object->isWidgetType()) {
-    return new ProgressIndicatorAccessible(static_cast<QWidget*>(object));
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 ProgressIndicatorWidget::ProgressIndicatorWidget(QWidget* parent) : QWidget(parent) {
-  static const bool factory_installed = [] {
-    QAccessible::installFactory(accessible_factory);
-    return true;
-  }();
-  (void)factory_installed;
+  detail::install_accessible<ProgressIndicatorWidget>(
+      [](QWidget* widget) -> QAccessibleInterface* { return new ProgressIndicatorAccessible(widget); });
   // We fill our own square: Qt then repaints only it on each step, not the
   // parent underneath.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -122,6 +114,10 @@ ProgressIndicatorWidget::Arc ProgressIndicatorWidget::arc_at(qint64 ms) {
 
 void ProgressIndicatorWidget::paint(QPainter& painter, qint64 ms) const {
   painter.fillRect(QRectF(0, 0, width(), height()), background_);
+  // Qt's AVX fill leaves the vector state dirty; the easing, the arc's
+  // geometry and Qt's stroking of it below are floating-point work that
+  // would pay for that (see clear_upper_vector_state).
+  cpu::clear_upper_vector_state();
   painter.setRenderHint(QPainter::Antialiasing);
   QPen pen(style_.color, style_.stroke_width);
   pen.setCapStyle(Qt::RoundCap);
@@ -135,8 +131,7 @@ void ProgressIndicatorWidget::paint(QPainter& painter, qint64 ms) const {
                   static_cast<int>(std::lround(-(arc.head - arc.tail) * 16)));
 }
 
-void ProgressIndicatorWidget::paintEvent(QPaintEvent* event) {
-  (void)event;
+void ProgressIndicatorWidget::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   paint(painter, animation_time());
 }

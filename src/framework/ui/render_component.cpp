@@ -30,29 +30,29 @@ class RenderElement final : public Element {
     widget_ = render().create_widget(*this);
     if (!widget_) throw std::logic_error("a render component made no widget");
     reconcile_children();
+    render().children_updated(*widget_);
   }
 
-  void did_update(const ComponentPtr& old) override {
-    (void)old;
+  void did_update(const ComponentPtr& /*old*/) override {
     render().update_widget(*widget_, *this);
     reconcile_children();
+    render().children_updated(*widget_);
   }
 
   // Something this component depends on (the theme) changed.
   void rebuild() override { render().update_widget(*widget_, *this); }
 
-  void unmount_children(bool widgets_go_with_ancestor) override {
-    (void)widgets_go_with_ancestor;
+  void unmount_children(WidgetRelease /*release*/) override {
     // Our own widget holds the children's widgets and goes right after them.
     for (auto& child : children_) {
-      if (child) unmount_child(*child, true);
+      if (child) unmount_child(*child, WidgetRelease::with_ancestor);
     }
     children_.clear();
     slot_widgets_.clear();
   }
 
-  void destroy_widget(bool widgets_go_with_ancestor) override {
-    if (!widgets_go_with_ancestor) delete widget_;
+  void destroy_widget(WidgetRelease release) override {
+    if (release == WidgetRelease::destroy) delete widget_;
     widget_ = nullptr;
   }
 
@@ -89,8 +89,7 @@ class RenderElement final : public Element {
 
 }  // namespace
 
-void RenderComponent::attach_child(QWidget& widget, std::size_t slot, int index, QWidget& child) const {
-  (void)slot;
+void RenderComponent::attach_child(QWidget& widget, std::size_t /*slot*/, int index, QWidget& child) const {
   auto* layout = qobject_cast<QBoxLayout*>(widget.layout());
   if (!layout) throw std::logic_error("a render component with children needs a QBoxLayout or its own attach_child");
   layout->insertWidget(index, &child);

@@ -23,10 +23,12 @@ class RenderComponent : public Component {
   /// Applies this description to a widget made by create_widget() of the
   /// same kind (after an update in place, or after a rebuild caused by
   /// something the component depends on, such as the theme).
-  virtual void update_widget(QWidget& widget, BuildContext& context) const {
-    (void)widget;
-    (void)context;
-  }
+  virtual void update_widget(QWidget& /*widget*/, BuildContext& /*context*/) const {}
+
+  /// Called once the children have taken this description (after the first
+  /// build and after each update in place), for a widget that shows
+  /// something of what its children show.
+  virtual void children_updated(QWidget& /*widget*/) const {}
 
   /// The child descriptions, one per slot; a null entry is an empty slot.
   [[nodiscard]] virtual std::span<const ComponentPtr> children() const { return {}; }

@@ -3,10 +3,9 @@
 #include <QApplication>
 #include <QVBoxLayout>
 #include <stdexcept>
-#include <typeinfo>
 
 #include "framework/async/event_loop.h"
-#include "framework/ui/app_frame.h"
+#include "framework/ui/app_window.h"
 
 namespace parvola::ui {
 namespace {
@@ -33,8 +32,7 @@ class RootElement final : public ComponentElement {
  protected:
   ComponentPtr build() override { return static_cast<const RootHolder&>(*component()).child(); }
 
-  void child_widget_changed(std::size_t slot, QWidget* widget) override {
-    (void)slot;
+  void child_widget_changed(std::size_t /*slot*/, QWidget* widget) override {
     if (!widget) return;
     host_->layout()->addWidget(widget);
     if (host_->isVisible() && widget->isHidden()) widget->show();
@@ -51,9 +49,9 @@ std::unique_ptr<Element> RootHolder::create_element() const {
 }  // namespace
 
 RootView::RootView(ComponentPtr root, QWidget* host)
-    : owned_window_(host ? nullptr : new QWidget),
+    : owned_window_(host ? nullptr : new AppWindow),
       window_(host ? host : owned_window_.get()),
-      scheduler_(std::make_unique<FrameScheduler>(window_)),
+      scheduler_(FrameScheduler::create(window_)),
       root_(std::make_unique<RootElement>(window_)) {
   if (!window_->layout()) {
     auto* layout = new QVBoxLayout(window_);
@@ -74,21 +72,6 @@ QWidget* RootView::window() const noexcept { return window_; }
 Element* RootView::root_element() const noexcept { return root_->child(); }
 
 void RootView::set_root(ComponentPtr root) { root_->update(std::make_shared<const RootHolder>(std::move(root))); }
-
-async::Future<bool> RootView::handle_back() {
-  const AppFrame* frame = nullptr;
-  std::function<void(Element&)> visit = [&](Element& element) {
-    if (frame) return;
-    if (typeid(*element.component()) == typeid(AppFrame)) {
-      frame = static_cast<const AppFrame*>(element.component().get());
-      return;
-    }
-    element.visit_children(visit);
-  };
-  root_->visit_children(visit);
-  if (!frame || !frame->settings().routing) return async::Future<bool>::ready(false);
-  return frame->settings().routing->handle_back();
-}
 
 namespace {
 

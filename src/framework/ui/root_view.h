@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <memory>
 
-#include "framework/async/future.h"
 #include "framework/ui/component.h"
 #include "framework/ui/element.h"
 #include "framework/ui/frame_scheduler.h"
@@ -18,8 +17,8 @@ class RootElement;
 /// Destroying it unmounts the tree. UI thread only.
 class RootView {
  public:
-  /// Mounts `root` now into `host`, or into a new top-level window that this
-  /// view owns (not shown yet) when `host` is null.
+  /// Mounts `root` now into `host`, or into a new top-level window (an
+  /// AppWindow) that this view owns (not shown yet) when `host` is null.
   explicit RootView(ComponentPtr root, QWidget* host = nullptr);
   ~RootView();
   RootView(const RootView&) = delete;
@@ -36,14 +35,10 @@ class RootView {
   /// Runs the pending frame now.
   void run_frame() { scheduler_->run_frame(); }
 
-  /// A back request from the host, passed to the application frame in the
-  /// tree; false if there is none.
-  [[nodiscard]] async::Future<bool> handle_back();
-
  private:
   std::unique_ptr<QWidget> owned_window_;
   QWidget* window_;
-  std::unique_ptr<FrameScheduler> scheduler_;
+  std::shared_ptr<FrameScheduler> scheduler_;
   std::unique_ptr<RootElement> root_;
 };
 

@@ -7,8 +7,9 @@
 namespace parvola::ui {
 
 /// Text the user can select with the mouse and the keyboard, with Copy and
-/// Select All in its context menu, read by screen readers (a QLabel with
-/// text selection on).
+/// Select All in its context menu, read by screen readers as one text; it
+/// wraps within the width it is given and draws no text cursor (a
+/// SelectableTextView).
 class SelectableText final : public RenderComponent {
  public:
   explicit SelectableText(QString text, QString key = {}) : RenderComponent(std::move(key)), text_(std::move(text)) {}

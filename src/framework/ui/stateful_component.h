@@ -35,7 +35,7 @@ class ComponentState {
   virtual void init_state() {}
   /// The element took a new description of the same kind and key; `old` is
   /// the previous one. A build follows.
-  virtual void did_update_component(const Component& old) { (void)old; }
+  virtual void did_update_component(const Component& /*old*/) {}
   /// What the component shows now.
   [[nodiscard]] virtual ComponentPtr build(BuildContext& context) = 0;
   /// Once, when the element is unmounted. The subtree is already gone.

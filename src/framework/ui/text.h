@@ -6,10 +6,11 @@
 
 namespace parvola::ui {
 
-/// Plain text (a QLabel, plain text format, start aligned), in the text
-/// style in effect: the theme's body text unless an ancestor sets another.
-/// Line feeds break lines; nothing else does. A text never forces its width
-/// on the window: what does not fit is clipped.
+/// Plain text (a TextLabel: never markup, start aligned), in the text style
+/// in effect: the theme's body text unless an ancestor sets another, with
+/// that style's line height. Line feeds break lines; nothing else does. A
+/// text never forces its width on the window: what does not fit is cut at
+/// the edge, or ends in "…" where the style in effect says so.
 class Text final : public RenderComponent {
  public:
   explicit Text(QString text, QString key = {}) : RenderComponent(std::move(key)), text_(std::move(text)) {}

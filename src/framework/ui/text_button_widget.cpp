@@ -54,8 +54,7 @@ qreal TextButtonWidget::state_layer_opacity() const {
   return 0;
 }
 
-void TextButtonWidget::paintEvent(QPaintEvent* event) {
-  (void)event;
+void TextButtonWidget::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const qreal margin = ring_margin();

@@ -13,13 +13,14 @@ namespace parvola::ui {
 namespace {
 
 // Puts the theme's title style above the title, so text in it takes the
-// title-large style and the bar's title colour.
+// title-large style and the bar's title colour, and ends in "…" where the
+// bar is too short for it.
 class TopBarTitle final : public StatelessComponent {
  public:
   explicit TopBarTitle(ComponentPtr title) : title_(std::move(title)) {}
   [[nodiscard]] ComponentPtr build(BuildContext& context) const override {
     const auto& style = theme_of(context).top_bar;
-    return std::make_shared<const DefaultTextStyle>(style.title, style.title_color, title_);
+    return std::make_shared<const DefaultTextStyle>(style.title, style.title_color, title_, TextOverflow::ellipsis);
   }
 
  private:
@@ -38,6 +39,7 @@ void apply_bar_style(QWidget& bar, const theme::TopBarStyle& style) {
 
 QWidget* TopBar::create_widget(BuildContext& context) const {
   auto* bar = new QWidget;
+  bar->setObjectName(QString::fromLatin1(kTopBarObjectName));
   auto* layout = new QHBoxLayout(bar);
   layout->setSpacing(0);
   bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -49,8 +51,7 @@ void TopBar::update_widget(QWidget& widget, BuildContext& context) const {
   apply_bar_style(widget, theme_of(context).top_bar);
 }
 
-void TopBar::attach_child(QWidget& widget, std::size_t slot, int index, QWidget& child) const {
-  (void)slot;
+void TopBar::attach_child(QWidget& widget, std::size_t /*slot*/, int index, QWidget& child) const {
   static_cast<QHBoxLayout*>(widget.layout())->insertWidget(index, &child, 1, Qt::AlignLeading | Qt::AlignVCenter);
 }
 

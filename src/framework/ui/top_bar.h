@@ -7,8 +7,13 @@
 
 namespace parvola::ui {
 
+/// The object name of a top bar's widget, by which a page finds its title.
+inline constexpr char kTopBarObjectName[] = "top_bar";
+
 /// The Material 3 small top app bar: a bar of the theme's height and colour
-/// with its title at the start, in the title-large style.
+/// with its title at the start, in the title-large style, on one line: a
+/// title too long for the bar ends in "…" (the whole title stays its
+/// tooltip and what screen readers read).
 class TopBar final : public RenderComponent {
  public:
   explicit TopBar(ComponentPtr title, QString key = {})

@@ -295,8 +295,8 @@ TEST(Leak, ServiceErrorsAndMessagesLeaveNothingBehind) {
       warmed_up = true;
     }
     for (int i = 0; i < kBatch && sent < rounds; ++i, ++sent) {
-      service->channel().add(std::make_shared<const SpacePresenceMessage>(std::set<QString>{QString::number(sent)}));
-      service->channel().add_error(std::make_exception_ptr(std::runtime_error("connection lost")));
+      service->add(std::make_shared<const SpacePresenceMessage>(std::set<QString>{QString::number(sent)}));
+      service->add_error(std::make_exception_ptr(std::runtime_error("connection lost")));
     }
     testing::pump();
     ASSERT_EQ(reported, sent);

@@ -79,8 +79,6 @@ TEST(Shell, FrameSettings) {
   EXPECT_FALSE(settings.high_contrast_theme);
   EXPECT_FALSE(settings.high_contrast_dark_theme);
   EXPECT_EQ(settings.theme_mode, theme::ThemeMode::system);
-  EXPECT_EQ(settings.theme_animation_duration, std::chrono::milliseconds(200));
-  EXPECT_EQ(settings.theme_animation_curve, QEasingCurve::Linear);
   ASSERT_EQ(settings.locales.size(), 1u);
   EXPECT_EQ(settings.locales[0].language(), QLocale::English);
   EXPECT_EQ(settings.locales[0].territory(), QLocale::UnitedStates);
@@ -123,7 +121,7 @@ TEST_P(ShellLocations, ShowTheWelcomePageOrTheErrorPage) {
   const auto selectable = tester.elements_of<ui::SelectableText>();
   ASSERT_EQ(selectable.size(), 1u);
   EXPECT_EQ(static_cast<const ui::SelectableText&>(*selectable[0]->component()).text(), row.description);
-  EXPECT_NE(tester.find_text(row.description), nullptr);
+  EXPECT_NE(tester.find_shown(row.description), nullptr);
 
   tester.press("Home");
   EXPECT_NE(tester.find_text(welcome), nullptr);
@@ -161,9 +159,22 @@ TEST(Shell, HomeReplacesTheErrorPageForGood) {
 // PARVOLA_SCREENSHOTS when it is set.
 TEST(Shell, Screenshots) {
   const QString folder = qEnvironmentVariable("PARVOLA_SCREENSHOTS");
-  for (const auto& [location, name] :
-       {std::pair{QString("/"), QString("home.png")}, std::pair{QString("/nowhere"), QString("error.png")}}) {
-    testing::UiTester tester(ui::app_frame(parvola_frame_settings(router_at(location))), QSize(960, 600));
+  struct Shot {
+    QString location;
+    QString name;
+    QSize size;
+  };
+  const Shot shots[] = {
+      {"/", "home.png", QSize(960, 600)},
+      {"/nowhere", "error.png", QSize(960, 600)},
+      // A long space UUID: the top bar title ends in an ellipsis.
+      {"/space/" + QString("0b4fb5b0-6f3c-4bd6-9d3c-0b2d1b7c1a11").repeated(9), "long-title.png", QSize(640, 400)},
+      // A long unmatched location in a narrow window: the description wraps
+      // within the body's margins.
+      {"/" + QString("a-location-that-matches-no-route/").repeated(8), "error-wrapping.png", QSize(360, 560)},
+  };
+  for (const auto& [location, name, size] : shots) {
+    testing::UiTester tester(ui::app_frame(parvola_frame_settings(router_at(location))), size);
     tester.pump();
     const QImage image = tester.window()->grab().toImage();
     EXPECT_FALSE(image.isNull());

@@ -77,6 +77,7 @@ class TestController final : public Controller<TestEvent, TestState> {
     on<Wait>([this](std::shared_ptr<const Wait> e, StateEmitter& emit) -> async::Future<> {
       const std::string name = "wait " + std::to_string(e->n);
       log_.push_back(name + " start");
+      waiting = emit;
       emit.done().on_complete([&log = log_, name](const async::Future<>&) { log.push_back(name + " emitter done"); });
       co_await e->go.future();
       log_.push_back(name + (emit.is_cancelled() ? " resumed cancelled" : " resumed"));
@@ -93,6 +94,7 @@ class TestController final : public Controller<TestEvent, TestState> {
   }
 
   std::optional<StateEmitter> kept;
+  std::optional<StateEmitter> waiting;  // the emitter of the last Wait
 
  private:
   Log& log_;
@@ -200,6 +202,27 @@ TEST(Controller, CloseCancelsWaitingInvocationsThenEndsTheStateStream) {
   EXPECT_EQ(n_of(controller->state()), 0);
   EXPECT_TRUE(published.values.empty());
   EXPECT_TRUE(errors.messages().empty());
+}
+
+TEST(Controller, AnInvocationIsFinishedWhenItsHandlerReturnsNotATaskLater) {
+  Log log;
+  auto controller = std::make_shared<TestController>(log);
+  Published published(*controller);
+  async::Completer<> go;
+  controller->add(event<Wait>(1, go));
+  testing::pump();
+  ASSERT_TRUE(controller->waiting);
+  // Close begins first; the handler resumes and returns in the turn after,
+  // before close looks for invocations still in progress. It had finished:
+  // close must leave its emitter alone.
+  auto closed = controller->close();
+  go.complete();
+  testing::pump();
+  ASSERT_TRUE(closed.is_completed());
+  EXPECT_EQ(log, (Log{"wait 1 start", "wait 1 resumed", "wait 1 emitter done"}));
+  EXPECT_TRUE(controller->waiting->is_completed());
+  EXPECT_FALSE(controller->waiting->is_cancelled());
+  EXPECT_EQ(published.values, (std::vector<int>{1}));
 }
 
 TEST(Controller, AFailingHandlerIsReportedAndTheControllerGoesOn) {

@@ -179,7 +179,7 @@ class RouterOnScreen : public RouterTest {
 TEST_F(RouterOnScreen, TheErrorPageLeadsHome) {
   auto tester = show("/nowhere?x=1");
   EXPECT_NE(tester->find_text("Page Not Found"), nullptr);
-  EXPECT_NE(tester->find_text("RouteError: no routes for location: /nowhere?x=1"), nullptr);
+  EXPECT_NE(tester->find_shown("RouteError: no routes for location: /nowhere?x=1"), nullptr);
   ASSERT_EQ(tester->elements_of<ui::SelectableText>().size(), 1u);
   EXPECT_EQ(static_cast<const ui::SelectableText&>(*tester->elements_of<ui::SelectableText>()[0]->component()).text(),
             "RouteError: no routes for location: /nowhere?x=1");
@@ -207,8 +207,8 @@ TEST_F(RouterOnScreen, ANewParameterUpdatesThePageInPlace) {
   tester->pump();
   host->push("/b");
   tester->pump();
-  EXPECT_NE(tester->find_text("RouteError: no routes for location: /b"), nullptr);
-  EXPECT_EQ(tester->find_text("RouteError: no routes for location: /a"), nullptr);
+  EXPECT_NE(tester->find_shown("RouteError: no routes for location: /b"), nullptr);
+  EXPECT_EQ(tester->find_shown("RouteError: no routes for location: /a"), nullptr);
 }
 
 }  // namespace

@@ -3,23 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractAnimation>
+#include <QAccessible>
 #include <QApplication>
-#include <QGraphicsEffect>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <string>
 #include <vector>
 
 #include "fake_controller.h"
 #include "framework/ui/center.h"
+#include "framework/ui/column.h"
 #include "framework/ui/page_frame.h"
 #include "framework/ui/page_stack_widget.h"
+#include "framework/ui/progress_indicator.h"
+#include "framework/ui/progress_indicator_widget.h"
 #include "framework/ui/provider.h"
+#include "framework/ui/render_component.h"
 #include "framework/ui/root_view.h"
+#include "framework/ui/selectable_text.h"
 #include "framework/ui/state_builder.h"
 #include "framework/ui/stateful_component.h"
 #include "framework/ui/text.h"
+#include "framework/ui/text_button.h"
 #include "framework/ui/top_bar.h"
 #include "testing/pump.h"
 #include "testing/ui_tester.h"
@@ -87,6 +94,16 @@ struct AppFrameFixture : ::testing::Test {
   }
   Page page(const char* key, const char* name) { return {key, std::make_shared<Content>(name, &log)}; }
   static QWidget* top_page(testing::UiTester& tester) { return tester.widgets<PageStackWidget>().front()->top(); }
+
+  // The platform's Back key (Alt+Left here), pressed in `window` made active.
+  static void press_back(QWidget* window) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
+    testing::pump();
+  }
 };
 
 TEST_F(AppFrameFixture, GivesTheWindowItsTitleThemeAndLocale) {
@@ -157,14 +174,16 @@ TEST_F(AppFrameFixture, ANewPageReplacesTheStackFadesInAndTakesTheFocus) {
   EXPECT_EQ(log, (Log{"dispose home", "init error"}));
   EXPECT_EQ(tester.shown_texts(), (QStringList{"error", "body"}));
   EXPECT_TRUE(stack->transition_running());
-  EXPECT_NE(top_page(tester)->graphicsEffect(), nullptr);
+  EXPECT_LT(stack->top_opacity(), 1.0);
   EXPECT_EQ(tester.window()->focusWidget(), top_page(tester));
 
   tester.finish_transitions();
   testing::pump();
   EXPECT_FALSE(stack->transition_running());
-  EXPECT_EQ(top_page(tester)->graphicsEffect(), nullptr);             // painting directly again
+  EXPECT_EQ(stack->top_opacity(), 1.0);
   EXPECT_TRUE(stack->findChildren<QAbstractAnimation*>().isEmpty());  // nothing left ticking
+  // Nothing left over the page: the stack holds its pages alone.
+  EXPECT_EQ(stack->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
 
   // A whole new list: every page of the old one goes.
   log.clear();
@@ -223,21 +242,19 @@ TEST_F(AppFrameFixture, APageWithTheSameKeyIsUpdatedInPlace) {
   EXPECT_EQ(FakeController::alive, 0);
 }
 
-TEST_F(AppFrameFixture, BackRequestsGoToTheRoutingConfiguration) {
+TEST_F(AppFrameFixture, TheBackKeyGoesToTheRoutingConfigurationWhileTheFrameIsInTheTree) {
   routing->current = {page("/", "home")};
   testing::UiTester tester(frame());
   tester.pump();
-  auto handled = tester.view().handle_back();
-  ASSERT_TRUE(handled.is_completed());
-  EXPECT_FALSE(handled.value());
+  press_back(tester.window());
   EXPECT_EQ(routing->back_requests, 1);
-  EXPECT_EQ(tester.shown_texts(), (QStringList{"home", "body"}));  // the page stays
+  EXPECT_EQ(tester.shown_texts(), (QStringList{"home", "body"}));  // nothing to go back to: the page stays
 
-  // Without a frame in the tree, nobody handles it.
-  testing::UiTester bare(text("no frame"));
-  auto unhandled = bare.view().handle_back();
-  ASSERT_TRUE(unhandled.is_completed());
-  EXPECT_FALSE(unhandled.value());
+  // Once the frame has left the tree, its shortcut has gone with it.
+  tester.set_root(text("no frame"));
+  tester.pump();
+  press_back(tester.window());
+  EXPECT_EQ(routing->back_requests, 1);
 }
 
 TEST_F(AppFrameFixture, RunAppShowsTheRootInALaterTaskAndTheBackKeyReachesTheRouting) {
@@ -253,14 +270,15 @@ TEST_F(AppFrameFixture, RunAppShowsTheRootInALaterTaskAndTheBackKeyReachesTheRou
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->size(), QSize(640, 480));
   EXPECT_EQ(window->windowTitle(), "Parvola");
+  // Screen readers see an application window named by its title.
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Window);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Parvola");
   EXPECT_EQ(log, (Log{"init home"}));
   EXPECT_EQ(window->focusWidget(), window->findChild<PageStackWidget*>()->top());
 
-  window->activateWindow();
-  QApplication::setActiveWindow(window);
-  ASSERT_EQ(QApplication::activeWindow(), window);
-  QTest::keyClick(window->focusWidget(), Qt::Key_Left, Qt::AltModifier);  // the platform's Back key
-  testing::pump();
+  press_back(window);
   EXPECT_EQ(routing->back_requests, 1);
   EXPECT_EQ(log, (Log{"init home"}));  // nothing to go back to: the page stays
 
@@ -278,8 +296,135 @@ TEST_F(AppFrameFixture, AZeroTransitionShowsANewPageAtOnce) {
   routing->go({page("/x", "x")});
   testing::pump();
   EXPECT_FALSE(tester.widgets<PageStackWidget>().front()->transition_running());
-  EXPECT_EQ(top_page(tester)->graphicsEffect(), nullptr);
+  EXPECT_EQ(tester.widgets<PageStackWidget>().front()->top_opacity(), 1.0);
   EXPECT_EQ(tester.shown_texts(), (QStringList{"x", "body"}));
+}
+
+// A page whose content is one block of a colour of its own, to see the
+// fade in the window's pixels.
+class Swatch final : public RenderComponent {
+ public:
+  explicit Swatch(QColor color) : color_(color) {}
+  QWidget* create_widget(BuildContext&) const override {
+    auto* block = new QWidget;
+    block->setFixedSize(120, 80);
+    QPalette palette = block->palette();
+    palette.setColor(QPalette::Window, color_);
+    block->setPalette(palette);
+    block->setAutoFillBackground(true);
+    return block;
+  }
+
+ private:
+  QColor color_;
+};
+
+// What the window shows now: the platform's copy of what was painted and
+// flushed (on the offscreen platform, its backing store), after Qt has run
+// the repaint that is due.
+QImage on_screen(QWidget* window) {
+  testing::pump();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+TEST_F(AppFrameFixture, EveryStepOfTheFadeReachesTheWindow) {
+  const QColor red(220, 20, 20);
+  routing->current = {page("/", "home")};
+  testing::UiTester tester(app_frame({.routing = routing,
+                                      .title = "t",
+                                      .theme = light_theme(),
+                                      // long enough that no loaded machine sees it end by itself
+                                      .page_transition = std::chrono::milliseconds(60'000)}),
+                           QSize(400, 300));
+  tester.pump();
+  routing->go({Page{"/red", center(column({std::make_shared<Swatch>(red), progress_indicator()}))}});
+  testing::pump();
+  auto* stack = tester.widgets<PageStackWidget>().front();
+  ASSERT_TRUE(stack->transition_running());
+  QWidget* block = nullptr;
+  for (QWidget* w : tester.widgets<QWidget>()) {
+    if (w->autoFillBackground() && w->palette().color(QPalette::Window) == red) block = w;
+  }
+  ASSERT_NE(block, nullptr);
+  const QPoint probe = block->mapTo(tester.window(), block->rect().center());
+  const QColor background = light_theme().page_background;
+
+  // Held at three moments of the fade, the window shows three different
+  // pictures, the block ever less see-through.
+  std::vector<QImage> frames;
+  std::vector<int> redness;
+  for (const int ms : {3'000, 9'000, 24'000}) {
+    stack->hold_transition_at(std::chrono::milliseconds(ms));
+    const qreal opacity = stack->top_opacity();
+    ASSERT_GT(opacity, 0.0) << ms;
+    ASSERT_LT(opacity, 1.0) << ms;
+    frames.push_back(on_screen(tester.window()));
+    const QColor shown = frames.back().pixelColor(probe);
+    // Between the page background and the block's colour, as the opacity says.
+    const int expected = qRound(background.green() + (red.green() - background.green()) * opacity);
+    EXPECT_NEAR(shown.green(), expected, 3) << "at " << ms << " ms, opacity " << opacity;
+    redness.push_back(background.green() - shown.green());
+  }
+  EXPECT_NE(frames[0], frames[1]);
+  EXPECT_NE(frames[1], frames[2]);
+  EXPECT_LT(redness[0], redness[1]);
+  EXPECT_LT(redness[1], redness[2]);
+
+  // The spinner on the fading page goes on drawing its frames meanwhile.
+  auto* spinner = tester.widgets<ProgressIndicatorWidget>().front();
+  const QRect square(spinner->mapTo(tester.window(), QPoint(0, 0)), spinner->size());
+  spinner->seek(1000);
+  const QImage one = on_screen(tester.window()).copy(square);
+  spinner->seek(2500);
+  const QImage two = on_screen(tester.window()).copy(square);
+  EXPECT_NE(one, two) << "the spinner's frames stop during the fade";
+  EXPECT_TRUE(spinner->running());
+
+  // At its end the page is drawn directly, at full strength.
+  tester.finish_transitions();
+  EXPECT_EQ(on_screen(tester.window()).pixelColor(probe), red);
+  EXPECT_EQ(stack->top_opacity(), 1.0);
+}
+
+TEST_F(AppFrameFixture, PagesAreNamedForScreenReadersAsAPersonNamesThem) {
+  struct Row {
+    const char* what;
+    ComponentPtr content;
+    QString name;
+  };
+  const Row rows[] = {
+      {"by its top bar's title", page_frame({.top_bar = top_bar("Space: abc"), .body = center(progress_indicator())}),
+       "Space: abc"},
+      {"by the first line of its first text",
+       page_frame({.body = center(text("Welcome to Parvola\nUse a direct link to join a space"))}),
+       "Welcome to Parvola"},
+      {"by its title, not by what the body says",
+       page_frame({.top_bar = top_bar("Page Not Found"),
+                   .body = center(column({selectable_text("RouteError: no routes"), text_button("Home", [] {})}))}),
+       "Page Not Found"},
+      {"by a selectable text when it is the first", center(selectable_text("first\nsecond")), "first"},
+      {"not at all when it shows no text", center(progress_indicator()), ""},
+  };
+  for (const Row& row : rows) {
+    routing->current = {Page{"/page", row.content}};
+    testing::UiTester tester(frame());
+    tester.pump();
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(top_page(tester));
+    ASSERT_NE(page, nullptr) << row.what;
+    EXPECT_EQ(page->role(), QAccessible::Pane) << row.what;
+    EXPECT_EQ(page->text(QAccessible::Name), row.name) << row.what;
+  }
+
+  // Updated in place, the page takes the new title as its name.
+  routing->current = {Page{"/space/:uuid", page_frame({.top_bar = top_bar("Space: a")})}};
+  testing::UiTester tester(frame());
+  tester.pump();
+  QWidget* page = top_page(tester);
+  routing->go({Page{"/space/:uuid", page_frame({.top_bar = top_bar("Space: b")})}});
+  tester.pump();
+  ASSERT_EQ(top_page(tester), page);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(page)->text(QAccessible::Name), "Space: b");
 }
 
 }  // namespace

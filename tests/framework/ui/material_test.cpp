@@ -1,24 +1,36 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "framework/cpu/vector_state.h"
 #include "framework/ui/center.h"
 #include "framework/ui/column.h"
 #include "framework/ui/page_frame.h"
 #include "framework/ui/progress_indicator.h"
 #include "framework/ui/progress_indicator_widget.h"
 #include "framework/ui/selectable_text.h"
+#include "framework/ui/selectable_text_view.h"
 #include "framework/ui/text.h"
 #include "framework/ui/text_button.h"
 #include "framework/ui/text_button_widget.h"
+#include "framework/ui/text_label.h"
 #include "framework/ui/theme_scope.h"
 #include "framework/ui/top_bar.h"
+#include "testing/dirty_vector_state.h"
 #include "testing/pump.h"
 #include "testing/ui_tester.h"
 
@@ -69,30 +81,11 @@ TEST(Material, PageTextTopBarAndFrameTakeTheThemesStyles) {
 TEST(Material, ColumnCentresItsChildrenAsAGroup) {
   testing::UiTester tester(themed(center(column({selectable_text("A long first line of text"), text("b")}))));
   tester.pump();
-  QLabel* first = tester.find_text("A long first line of text");
-  QLabel* second = tester.find_text("b");
+  QWidget* first = tester.find_shown("A long first line of text");
+  QWidget* second = tester.find_text("b");
   ASSERT_TRUE(first && second);
   EXPECT_LT(first->geometry().bottom(), second->geometry().top());
   EXPECT_EQ(first->geometry().center().x(), second->geometry().center().x());
-}
-
-TEST(Material, SelectableTextOffersMouseAndKeyboardSelection) {
-  testing::UiTester tester(themed(selectable_text("copy me")));
-  tester.pump();
-  QLabel* label = tester.find_text("copy me");
-  ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  EXPECT_EQ(label->focusPolicy(), Qt::StrongFocus);
-  EXPECT_EQ(label->textFormat(), Qt::PlainText);
-  EXPECT_EQ(label->palette().color(QPalette::Highlight), app_theme().selection_background);
-  // Select All from the keyboard, as the context menu's entry does.
-  label->setFocus();
-  QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(label->selectedText(), "copy me");
-  // Screen readers read the text.
-  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
-  ASSERT_NE(accessible, nullptr);
-  EXPECT_EQ(accessible->text(QAccessible::Name), "copy me");
 }
 
 struct ButtonFixture : ::testing::Test {
@@ -130,8 +123,8 @@ TEST_F(ButtonFixture, StateLayersAndFocusRingFollowTheTheme) {
   EXPECT_GE(button->width(), static_cast<int>(style.min_width));
 
   // Tab focus from the selectable text: the ring and the focus layer.
-  tester->find_text("before")->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(tester->find_text("before"), Qt::Key_Tab);
+  tester->find_shown("before")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(tester->find_shown("before"), Qt::Key_Tab);
   ASSERT_TRUE(button->hasFocus());
   EXPECT_TRUE(button->focus_ring_visible());
   EXPECT_DOUBLE_EQ(button->state_layer_opacity(), style.focus_opacity);
@@ -232,6 +225,59 @@ TEST(ProgressIndicatorMotion, PaintsTheArcOnItsOwnBackground) {
   EXPECT_EQ(QColor(image.pixel(right, 24)), app_theme().page_background);
 }
 
+// A paint device whose engine leaves the upper vector state dirty on every
+// fill, as Qt's raster engine does with its AVX fill, and notes the state
+// when a path (the arc) arrives.
+class DirtyingFillDevice final : public QPaintDevice {
+ public:
+  struct Engine final : QPaintEngine {
+    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    Type type() const override { return QPaintEngine::User; }
+    void drawRects(const QRectF*, int) override { dirtied = testing::dirty_upper_vector_state(); }
+    void drawPath(const QPainterPath&) override { path_states.push_back(cpu::upper_vector_state_in_use()); }
+    bool dirtied = false;
+    std::vector<std::optional<bool>> path_states;
+  };
+  QPaintEngine* paintEngine() const override { return &engine; }
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: case PdmHeight: return 48;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+      default: return 32;
+    }
+  }
+  mutable Engine engine;
+};
+
+// Everything the paint does after its background fill (the easing, the
+// arc's geometry, Qt's path for it) runs with the state clean again.
+TEST(ProgressIndicatorMotion, DrawsTheArcWithTheVectorStateCleanAfterTheFill) {
+  ProgressIndicatorWidget spinner;
+  spinner.set_style(app_theme().progress_indicator, app_theme().page_background);
+  DirtyingFillDevice device;
+  QPainter painter(&device);
+  // The control: a fill and an arc with nothing in between. Some processors
+  // report the state clean again once the maths library has overwritten
+  // the registers (Qt's arc takes a sine and a cosine); there the state at
+  // the path cannot tell whether the paint cleared it.
+  painter.fillRect(QRectF(0, 0, 48, 48), Qt::white);
+  painter.drawArc(QRectF(6, 6, 36, 36), 16 * 37, -16 * 200);  // not on a quadrant: Qt takes the sine
+  if (!device.engine.dirtied) GTEST_SKIP() << "this processor or compiler cannot show the state";
+  ASSERT_EQ(device.engine.path_states.size(), 1u);
+  if (device.engine.path_states.front() == false) GTEST_SKIP() << "the maths library already clears the state here";
+
+  spinner.paint(painter, 667);
+  painter.end();
+  ASSERT_EQ(device.engine.path_states.size(), 2u);
+  EXPECT_EQ(device.engine.path_states.back(), false);
+}
+
 TEST(ProgressIndicatorLife, RunsOnlyWhileShownAndIsSeenAsBusy) {
   testing::UiTester tester(themed(center(progress_indicator())));
   tester.pump();
@@ -284,15 +330,13 @@ TEST(Material, LongTextNeverForcesItsWidthOnTheWindow) {
   EXPECT_LE(clipped->width(), 640);
   QLabel* title = tester.find_text(unbroken);
   EXPECT_EQ(title->parentWidget()->height(), static_cast<int>(app_theme().top_bar.height));
-  // Clipped on screen, whole for the keyboard: Select All takes all of it.
-  QLabel* selectable = nullptr;
-  for (auto* label : tester.widgets<QLabel>()) {
-    if (label->text() == unbroken && label->textInteractionFlags() & Qt::TextSelectableByKeyboard) selectable = label;
-  }
-  ASSERT_NE(selectable, nullptr);
+  // Wrapped within the window, whole for the keyboard: Select All takes all
+  // of it.
+  auto* selectable = tester.widgets<SelectableTextView>().front();
+  EXPECT_LE(selectable->width(), 640);
   selectable->setFocus();
   QTest::keyClick(selectable, Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(selectable->selectedText(), unbroken);
+  EXPECT_EQ(selectable->textCursor().selectedText(), unbroken);
 }
 
 TEST(Material, ANewThemeRestylesTheWidgetsInPlace) {
@@ -307,6 +351,176 @@ TEST(Material, ANewThemeRestylesTheWidgetsInPlace) {
   EXPECT_EQ(body->palette().color(QPalette::WindowText), dark.on_page);
   EXPECT_EQ(tester.find_text("Title")->palette().color(QPalette::WindowText), dark.top_bar.title_color);
   EXPECT_EQ(tester.find_text("Title")->parentWidget()->palette().color(QPalette::Window), dark.top_bar.background);
+}
+
+// The window made active and `widget` given the keyboard focus as `reason`
+// says, as a user's click or Tab would.
+void focus(testing::UiTester& tester, QWidget* widget, Qt::FocusReason reason) {
+  tester.window()->activateWindow();
+  QApplication::setActiveWindow(tester.window());
+  widget->setFocus(reason);
+  testing::pump();
+}
+
+TEST(Material, SelectableTextSelectsAndCopiesAndDrawsNoTextCursor) {
+  testing::UiTester tester(themed(center(column({text_button("before", [] {}), selectable_text("copy me")}))));
+  tester.pump();
+  auto* view = tester.widgets<SelectableTextView>().front();
+  EXPECT_EQ(view->text(), "copy me");
+  EXPECT_TRUE(view->isReadOnly());
+  EXPECT_EQ(view->textInteractionFlags(), Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  EXPECT_EQ(view->focusPolicy(), Qt::StrongFocus);
+  EXPECT_EQ(view->palette().color(QPalette::Highlight), app_theme().selection_background);
+
+  // Focused, it paints exactly what it painted without the focus: no text
+  // cursor. (With a cursor width, the same comparison sees one.)
+  const QImage unfocused = view->grab().toImage();
+  focus(tester, view, Qt::OtherFocusReason);
+  ASSERT_TRUE(view->hasFocus());
+  EXPECT_EQ(view->grab().toImage(), unfocused);
+  view->setCursorWidth(1);
+  EXPECT_NE(view->grab().toImage(), unfocused) << "the comparison cannot see a text cursor";
+  view->setCursorWidth(0);
+
+  // Tab from the button selects all of it; Ctrl+C copies; Tab moves on and
+  // leaves nothing selected.
+  focus(tester, tester.find_button("before"), Qt::TabFocusReason);
+  QTest::keyClick(tester.window()->focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(view->hasFocus());
+  EXPECT_EQ(view->textCursor().selectedText(), "copy me");
+  QApplication::clipboard()->clear();
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "copy me");
+  QTest::keyClick(view, Qt::Key_Tab);
+  EXPECT_FALSE(view->hasFocus());
+  EXPECT_FALSE(view->textCursor().hasSelection());
+
+  // Screen readers read it as one text that cannot be edited.
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "copy me");
+  EXPECT_FALSE(accessible->state().editable);
+  EXPECT_TRUE(accessible->state().readOnly);
+}
+
+TEST(Material, ATopBarTitleThatDoesNotFitEndsInAnEllipsisAndStaysWholeElsewhere) {
+  struct Row {
+    int title_length;
+    int window_width;
+  };
+  for (const Row row : {Row{12, 640}, Row{300, 640}, Row{8000, 640}, Row{12, 260}, Row{40, 260}}) {
+    const QString title = "Space: " + QString(row.title_length, QChar('x'));
+    testing::UiTester tester(themed(page_frame({.top_bar = top_bar(title), .body = center(text("body"))})),
+                             QSize(row.window_width, 400));
+    tester.pump();
+    const std::string what = std::to_string(title.size()) + " characters at " + std::to_string(row.window_width);
+    auto* label = static_cast<TextLabel*>(tester.find_text(title));
+    ASSERT_NE(label, nullptr) << what;
+    QWidget* bar = label->parentWidget();
+    const bool fits = QFontMetricsF(label->font()).horizontalAdvance(title) <= label->contentsRect().width();
+    EXPECT_EQ(label->elided(), !fits) << what;
+    EXPECT_EQ(label->toolTip(), fits ? QString() : title) << what;
+    EXPECT_LE(label->geometry().right(), bar->width() - static_cast<int>(app_theme().top_bar.horizontal_padding))
+        << what;
+    EXPECT_EQ(tester.window()->width(), row.window_width) << what;
+    EXPECT_LE(tester.window()->minimumSizeHint().width(), row.window_width) << what;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+    EXPECT_EQ(accessible->text(QAccessible::Name), title) << what;
+  }
+}
+
+TEST(Material, ALongDescriptionWrapsWithinTheBodyMarginsAsOneText) {
+  struct Row {
+    const char* what;
+    QString description;
+    int window_width;
+  };
+  const QString location = "RouteError: no routes for location: /" + QString(250, QChar('n'));
+  QStringList words;
+  for (int i = 0; i < 40; ++i) words << "word";
+  const Row rows[] = {
+      {"short, wide window", "RouteError: no routes for location: /nowhere", 800},
+      {"short, narrow window", "RouteError: no routes for location: /nowhere", 260},
+      {"one long word, wide window", location, 800},
+      {"one long word, narrow window", location, 260},
+      {"many words, narrow window", words.join(' '), 260},
+  };
+  for (const Row& row : rows) {
+    testing::UiTester tester(
+        themed(page_frame({.top_bar = top_bar("Page Not Found"),
+                           .body = center(column({selectable_text(row.description), text_button("Home", [] {})}))})),
+        QSize(row.window_width, 600));
+    tester.pump();
+    auto* view = tester.widgets<SelectableTextView>().front();
+    EXPECT_EQ(view->text(), row.description) << row.what;
+    const int margin = PageFrame::body_margin(row.window_width);
+    const QRect box(view->mapTo(tester.window(), QPoint(0, 0)), view->size());
+    EXPECT_GE(box.left(), margin) << row.what;
+    EXPECT_LE(box.right(), row.window_width - margin) << row.what;
+    // The window keeps the size it was given, however narrow the text can go.
+    EXPECT_EQ(tester.window()->size(), QSize(row.window_width, 600)) << row.what;
+    EXPECT_LE(tester.window()->minimumSizeHint().width(), row.window_width) << row.what;
+    // Tall enough for every line at the width it got.
+    EXPECT_GE(view->height(), view->heightForWidth(view->width())) << row.what;
+    const qreal line = app_theme().body_text.line_height;
+    const bool one_line = view->sizeHint().width() <= row.window_width - 2 * margin;
+    EXPECT_EQ(view->height() < 2 * line, one_line) << row.what;
+    // The button sits below the whole text.
+    EXPECT_GE(tester.find_button("Home")->geometry().top(), view->geometry().bottom()) << row.what;
+  }
+}
+
+// What the window shows of `widget`, its background included.
+QImage shot_of(testing::UiTester& tester, const QWidget* widget) {
+  return tester.window()->grab(QRect(widget->mapTo(tester.window(), QPoint(0, 0)), widget->size())).toImage();
+}
+
+// The rows of `image` that hold ink (a pixel far from `background`).
+std::vector<int> inked_rows(const QImage& image, const QColor& background) {
+  std::vector<int> rows;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.lightness() - background.lightness()) > 96) {
+        rows.push_back(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// The first inked row of each run of inked rows: where each line's ink begins.
+std::vector<int> line_tops(const std::vector<int>& rows) {
+  std::vector<int> tops;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i == 0 || rows[i] != rows[i - 1] + 1) tops.push_back(rows[i]);
+  }
+  return tops;
+}
+
+TEST(Material, TextsTakeTheTypeScalesLineHeights) {
+  // Two lines that begin with capitals of the same height, so their ink
+  // begins one line height apart.
+  const QString two_lines = "Welcome to Parvola\nUse a direct link to join a space";
+  testing::UiTester tester(
+      themed(center(column({text(two_lines), selectable_text("Hello there\nHow are you")}, {.spacing = 24}))),
+      QSize(800, 400));
+  tester.pump();
+  const qreal line = app_theme().body_text.line_height;  // 20 for body medium
+  ASSERT_EQ(line, 20);
+  auto* label = static_cast<TextLabel*>(tester.find_text(two_lines));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->sizeHint().height(), 2 * line);
+  const std::vector<int> label_lines = line_tops(inked_rows(shot_of(tester, label), app_theme().page_background));
+  ASSERT_EQ(label_lines.size(), 2u);
+  EXPECT_EQ(label_lines[1] - label_lines[0], line);
+
+  auto* view = tester.widgets<SelectableTextView>().front();
+  EXPECT_EQ(view->heightForWidth(view->width()), 2 * line);
+  const std::vector<int> view_lines = line_tops(inked_rows(shot_of(tester, view), app_theme().page_background));
+  ASSERT_EQ(view_lines.size(), 2u);
+  EXPECT_EQ(view_lines[1] - view_lines[0], line);
 }
 
 }  // namespace

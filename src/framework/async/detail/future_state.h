@@ -46,6 +46,18 @@ class FutureState {
     finish();
   }
 
+  // Runs `observer` inside the call that completes this state, before any
+  // waiter is posted (at once when it is already complete). An observer
+  // only notes that the outcome is known: it must not throw, and it does
+  // not count as looking at the error.
+  void on_settle(std::function<void()> observer) {
+    if (completed_) {
+      observer();
+    } else {
+      observers_.push_back(std::move(observer));
+    }
+  }
+
   // Runs `waiter` in a later task once the outcome is known (at once posted
   // when it already is). Registering a waiter counts as looking at the error.
   void on_complete(std::function<void()> waiter) {
@@ -80,6 +92,7 @@ class FutureState {
  private:
   void finish() {
     completed_ = true;
+    for (auto& observer : std::exchange(observers_, {})) observer();
     for (auto& waiter : waiters_) EventLoop::post(std::move(waiter));
     waiters_.clear();
   }
@@ -88,6 +101,7 @@ class FutureState {
   bool observed_ = false;
   std::optional<Stored<T>> value_;
   std::exception_ptr error_;
+  std::vector<std::function<void()>> observers_;
   std::vector<std::function<void()>> waiters_;
 };
 

@@ -6,9 +6,9 @@
 
 namespace parvola::theme {
 
-// Every colour role of a Material 3 colour scheme, each as 0xAARRGGBB.
-// Member names are the roles' published names; the order follows the
-// usual listing (surfaces first, then accents, then the fixed roles).
+/// Every colour role of a Material 3 colour scheme, each as 0xAARRGGBB.
+/// Member names are the roles' published names; the order follows the
+/// usual listing (surfaces first, then accents, then the fixed roles).
 struct ColorScheme {
   std::uint32_t background = 0;
   std::uint32_t onBackground = 0;
@@ -63,8 +63,8 @@ struct ColorScheme {
   bool operator==(const ColorScheme&) const = default;
 };
 
-// A role's published name and where it lives in ColorScheme, for code that
-// walks every role (fixtures, the m3-scheme tool, diagnostics).
+/// A role's published name and where it lives in ColorScheme, for code that
+/// walks every role (fixtures, the m3-scheme tool, diagnostics).
 struct ColorRole {
   std::string_view name;
   std::uint32_t ColorScheme::*member;
@@ -122,10 +122,10 @@ inline constexpr std::array<ColorRole, 49> color_roles{{
     {"onTertiaryFixedVariant", &ColorScheme::onTertiaryFixedVariant},
 }};
 
-// The Material 3 tonal-spot scheme for a seed colour: primary at the seed's
-// hue with chroma 36, secondary chroma 16, tertiary at hue + 60 with chroma
-// 24, neutrals 6 and 8, error hue 25 chroma 84. The seed's alpha is ignored.
-// contrast_level is in [-1, 1]; 0 is standard contrast. Pure, thread-safe.
+/// The Material 3 tonal-spot scheme for a seed colour: primary at the seed's
+/// hue with chroma 36, secondary chroma 16, tertiary at hue + 60 with chroma
+/// 24, neutrals 6 and 8, error hue 25 chroma 84. The seed's alpha is ignored.
+/// contrast_level is in [-1, 1]; 0 is standard contrast. Pure, thread-safe.
 ColorScheme tonal_spot_scheme(std::uint32_t seed_argb, bool is_dark, double contrast_level = 0.0);
 
 }  // namespace parvola::theme

@@ -4,8 +4,8 @@
 
 namespace parvola::theme {
 
-// A contrast ratio that a colour needs against its background, at the four
-// anchor contrast levels -1, 0, 0.5 and 1, interpolated linearly between them.
+/// A contrast ratio that a colour needs against its background, at the four
+/// anchor contrast levels -1, 0, 0.5 and 1, interpolated linearly between them.
 struct ContrastCurve {
   double low = 0;
   double normal = 0;

@@ -72,7 +72,7 @@ double tone_in_pair(const DynamicColor& self, const DynamicScheme& scheme) {
   if (50 <= n_tone && n_tone < 60) {
     nearer_out_of_band();
   } else if (50 <= f_tone && f_tone < 60) {
-    if (pair.stay_together) {
+    if (pair.stay_together == StayTogether::yes) {
       nearer_out_of_band();
     } else {
       f_tone = expansion_dir > 0 ? 60 : 49;

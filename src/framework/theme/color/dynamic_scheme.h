@@ -5,9 +5,9 @@
 
 namespace parvola::theme {
 
-// The inputs every dynamic colour role is computed from: the source colour,
-// light or dark, the contrast level in [-1, 1] (0 standard) and the six key
-// palettes.
+/// The inputs every dynamic colour role is computed from: the source colour,
+/// light or dark, the contrast level in [-1, 1] (0 standard) and the six key
+/// palettes.
 struct DynamicScheme {
   Hct source_color;
   bool is_dark = false;
@@ -19,13 +19,13 @@ struct DynamicScheme {
   TonalPalette neutral_variant_palette;
   TonalPalette error_palette;
 
-  // The tonal-spot variant: a calm primary at the source's hue (chroma 36),
-  // a muted secondary (16), a tertiary 60° round the hue wheel (24), nearly
-  // grey neutrals (6 and 8) and the standard red error palette (hue 25,
-  // chroma 84).
-  // Red, hue 25 chroma 84, for every seed.
+  /// Red, hue 25 chroma 84, for every seed.
   static TonalPalette standard_error_palette();
 
+  /// The tonal-spot variant: a calm primary at the source's hue (chroma 36),
+  /// a muted secondary (16), a tertiary 60° round the hue wheel (24), nearly
+  /// grey neutrals (6 and 8) and the standard red error palette (hue 25,
+  /// chroma 84).
   static DynamicScheme tonal_spot(const Hct& source_color, bool is_dark, double contrast_level);
 };
 

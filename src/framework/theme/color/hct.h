@@ -4,15 +4,15 @@
 
 namespace parvola::theme {
 
-// A colour as hue (CAM16 hue, degrees in [0, 360)), chroma (CAM16 chroma) and
-// tone (L*, 0..100), always held together with the sRGB colour it stands for.
+/// A colour as hue (CAM16 hue, degrees in [0, 360)), chroma (CAM16 chroma) and
+/// tone (L*, 0..100), always held together with the sRGB colour it stands for.
 class Hct {
  public:
-  // The sRGB colour of exactly this hue and tone with the chroma closest to
-  // `chroma` that sRGB allows; hue() and chroma() then report what it has.
+  /// The sRGB colour of exactly this hue and tone with the chroma closest to
+  /// `chroma` that sRGB allows; hue() and chroma() then report what it has.
   static Hct from(double hue, double chroma, double tone);
-  // The HCT coordinates of an sRGB colour. Alpha is kept in to_argb() but
-  // takes no part in the coordinates.
+  /// The HCT coordinates of an sRGB colour. Alpha is kept in to_argb() but
+  /// takes no part in the coordinates.
   static Hct from_argb(std::uint32_t argb);
 
   double hue() const { return hue_; }

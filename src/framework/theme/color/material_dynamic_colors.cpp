@@ -34,9 +34,9 @@ const DynamicColor* on(const Scheme&) {
 // curve against it meets it on every surface.
 const DynamicColor* highest_surface(const Scheme& s) { return s.is_dark ? &surfaceBright : &surfaceDim; }
 
-template <const DynamicColor& A, const DynamicColor& B, TonePolarity Polarity, bool StayTogether>
+template <const DynamicColor& A, const DynamicColor& B, TonePolarity Polarity, StayTogether Together>
 ToneDeltaPair pair(const Scheme&) {
-  return ToneDeltaPair{&A, &B, 10.0, Polarity, StayTogether};
+  return ToneDeltaPair{&A, &B, 10.0, Polarity, Together};
 }
 
 constexpr ContrastCurve accent_curve{3, 4.5, 7, 7};
@@ -227,7 +227,7 @@ constinit const DynamicColor primary{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = accent_curve,
-    .tone_delta_pair = pair<primaryContainer, primary, TonePolarity::nearer, false>,
+    .tone_delta_pair = pair<primaryContainer, primary, TonePolarity::nearer, StayTogether::no>,
 };
 
 constinit const DynamicColor onPrimary{
@@ -245,7 +245,7 @@ constinit const DynamicColor primaryContainer{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = container_curve,
-    .tone_delta_pair = pair<primaryContainer, primary, TonePolarity::nearer, false>,
+    .tone_delta_pair = pair<primaryContainer, primary, TonePolarity::nearer, StayTogether::no>,
 };
 
 constinit const DynamicColor onPrimaryContainer{
@@ -271,7 +271,7 @@ constinit const DynamicColor secondary{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = accent_curve,
-    .tone_delta_pair = pair<secondaryContainer, secondary, TonePolarity::nearer, false>,
+    .tone_delta_pair = pair<secondaryContainer, secondary, TonePolarity::nearer, StayTogether::no>,
 };
 
 constinit const DynamicColor onSecondary{
@@ -289,7 +289,7 @@ constinit const DynamicColor secondaryContainer{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = container_curve,
-    .tone_delta_pair = pair<secondaryContainer, secondary, TonePolarity::nearer, false>,
+    .tone_delta_pair = pair<secondaryContainer, secondary, TonePolarity::nearer, StayTogether::no>,
 };
 
 constinit const DynamicColor onSecondaryContainer{
@@ -307,7 +307,7 @@ constinit const DynamicColor tertiary{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = accent_curve,
-    .tone_delta_pair = pair<tertiaryContainer, tertiary, TonePolarity::nearer, false>,
+    .tone_delta_pair = pair<tertiaryContainer, tertiary, TonePolarity::nearer, StayTogether::no>,
 };
 
 constinit const DynamicColor onTertiary{
@@ -325,7 +325,7 @@ constinit const DynamicColor tertiaryContainer{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = container_curve,
-    .tone_delta_pair = pair<tertiaryContainer, tertiary, TonePolarity::nearer, false>,
+    .tone_delta_pair = pair<tertiaryContainer, tertiary, TonePolarity::nearer, StayTogether::no>,
 };
 
 constinit const DynamicColor onTertiaryContainer{
@@ -343,7 +343,7 @@ constinit const DynamicColor error{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = accent_curve,
-    .tone_delta_pair = pair<errorContainer, error, TonePolarity::nearer, false>,
+    .tone_delta_pair = pair<errorContainer, error, TonePolarity::nearer, StayTogether::no>,
 };
 
 constinit const DynamicColor onError{
@@ -361,7 +361,7 @@ constinit const DynamicColor errorContainer{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = container_curve,
-    .tone_delta_pair = pair<errorContainer, error, TonePolarity::nearer, false>,
+    .tone_delta_pair = pair<errorContainer, error, TonePolarity::nearer, StayTogether::no>,
 };
 
 constinit const DynamicColor onErrorContainer{
@@ -382,7 +382,7 @@ constinit const DynamicColor primaryFixed{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = container_curve,
-    .tone_delta_pair = pair<primaryFixed, primaryFixedDim, TonePolarity::lighter, true>,
+    .tone_delta_pair = pair<primaryFixed, primaryFixedDim, TonePolarity::lighter, StayTogether::yes>,
 };
 
 constinit const DynamicColor primaryFixedDim{
@@ -392,7 +392,7 @@ constinit const DynamicColor primaryFixedDim{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = container_curve,
-    .tone_delta_pair = pair<primaryFixed, primaryFixedDim, TonePolarity::lighter, true>,
+    .tone_delta_pair = pair<primaryFixed, primaryFixedDim, TonePolarity::lighter, StayTogether::yes>,
 };
 
 constinit const DynamicColor onPrimaryFixed{
@@ -420,7 +420,7 @@ constinit const DynamicColor secondaryFixed{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = container_curve,
-    .tone_delta_pair = pair<secondaryFixed, secondaryFixedDim, TonePolarity::lighter, true>,
+    .tone_delta_pair = pair<secondaryFixed, secondaryFixedDim, TonePolarity::lighter, StayTogether::yes>,
 };
 
 constinit const DynamicColor secondaryFixedDim{
@@ -430,7 +430,7 @@ constinit const DynamicColor secondaryFixedDim{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = container_curve,
-    .tone_delta_pair = pair<secondaryFixed, secondaryFixedDim, TonePolarity::lighter, true>,
+    .tone_delta_pair = pair<secondaryFixed, secondaryFixedDim, TonePolarity::lighter, StayTogether::yes>,
 };
 
 constinit const DynamicColor onSecondaryFixed{
@@ -458,7 +458,7 @@ constinit const DynamicColor tertiaryFixed{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = container_curve,
-    .tone_delta_pair = pair<tertiaryFixed, tertiaryFixedDim, TonePolarity::lighter, true>,
+    .tone_delta_pair = pair<tertiaryFixed, tertiaryFixedDim, TonePolarity::lighter, StayTogether::yes>,
 };
 
 constinit const DynamicColor tertiaryFixedDim{
@@ -468,7 +468,7 @@ constinit const DynamicColor tertiaryFixedDim{
     .is_background = true,
     .background = highest_surface,
     .contrast_curve = container_curve,
-    .tone_delta_pair = pair<tertiaryFixed, tertiaryFixedDim, TonePolarity::lighter, true>,
+    .tone_delta_pair = pair<tertiaryFixed, tertiaryFixedDim, TonePolarity::lighter, StayTogether::yes>,
 };
 
 constinit const DynamicColor onTertiaryFixed{

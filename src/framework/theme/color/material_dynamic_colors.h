@@ -2,8 +2,8 @@
 
 #include "framework/theme/color/dynamic_color.h"
 
-// The Material 3 colour roles with the tone rules of the tonal-spot variant.
-// Each role is a constant; evaluate it with get_argb(scheme).
+/// The Material 3 colour roles with the tone rules of the tonal-spot variant.
+/// Each role is a constant; evaluate it with get_argb(scheme).
 namespace parvola::theme::material_dynamic_colors {
 
 extern const DynamicColor background;

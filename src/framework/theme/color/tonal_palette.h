@@ -6,8 +6,8 @@
 
 namespace parvola::theme {
 
-// All the tones of one hue at one chroma. A tone whose chroma the gamut
-// cannot reach gets the most that it allows.
+/// All the tones of one hue at one chroma. A tone whose chroma the gamut
+/// cannot reach gets the most that it allows.
 class TonalPalette {
  public:
   TonalPalette(double hue, double chroma) : hue_(hue), chroma_(chroma), solver_hue_(hue) {}
@@ -15,7 +15,7 @@ class TonalPalette {
   double hue() const { return hue_; }
   double chroma() const { return chroma_; }
 
-  // The opaque sRGB colour of `tone` (0..100) in this palette.
+  /// The opaque sRGB colour of `tone` (0..100) in this palette.
   std::uint32_t tone(double tone) const;
 
   bool operator==(const TonalPalette&) const = default;

@@ -9,14 +9,16 @@
 namespace parvola::theme {
 
 ViewingConditions ViewingConditions::make(const std::array<double, 3>& white_point, double adapting_luminance,
-                                          double background_lstar, double surround, bool discounting_illuminant) {
+                                          double background_lstar, double surround, Illuminant illuminant) {
   const auto& xyz = white_point;
   const double r_w = xyz[0] * 0.401288 + xyz[1] * 0.650173 + xyz[2] * -0.051461;
   const double g_w = xyz[0] * -0.250268 + xyz[1] * 1.204414 + xyz[2] * 0.045854;
   const double b_w = xyz[0] * -0.002079 + xyz[1] * 0.048952 + xyz[2] * 0.953127;
   const double f = 0.8 + surround / 10.0;
   const double c = f >= 0.9 ? math::lerp(0.59, 0.69, (f - 0.9) * 10.0) : math::lerp(0.525, 0.59, (f - 0.8) * 10.0);
-  double d = discounting_illuminant ? 1.0 : f * (1.0 - (1.0 / 3.6) * std::exp((-adapting_luminance - 42.0) / 92.0));
+  double d = illuminant == Illuminant::discounted
+                 ? 1.0
+                 : f * (1.0 - (1.0 / 3.6) * std::exp((-adapting_luminance - 42.0) / 92.0));
   d = d > 1.0 ? 1.0 : (d < 0.0 ? 0.0 : d);
   const double nc = f;
   const std::array<double, 3> rgb_d{
@@ -49,7 +51,7 @@ ViewingConditions ViewingConditions::make(const std::array<double, 3>& white_poi
 const ViewingConditions& ViewingConditions::standard() {
   static const ViewingConditions conditions =
       make(color_utils::white_point_d65, 200.0 / std::numbers::pi * color_utils::y_from_lstar(50.0) / 100.0, 50.0, 2.0,
-           false);
+           Illuminant::partly_discounted);
   return conditions;
 }
 

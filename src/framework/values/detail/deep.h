@@ -10,12 +10,25 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "framework/values/value.h"
 
 // Property-by-property comparison and hashing for value kinds: values by
-// their own equality, sets by content, maps by keys and values, other
+// their own equality, sets and maps by content whatever their order, other
 // sequences in order, everything else by its own operator==.
+//
+// Sets and maps are compared by the values of their elements, never by the
+// container's own ordering or hashing: a container of shared values orders
+// and hashes its elements by pointer, so two elements may be distinct to the
+// container and equal as values.
+//   - A set (unique keys) is compared as the set of distinct values it holds:
+//     every element of one has an equal element in the other, both ways.
+//   - A multiset is compared by how many times each distinct value occurs.
+//   - A map is a set of entries, a multimap a multiset of entries; an entry
+//     equals another when both its key and its mapped value are equal.
+// Each hash is the sum over what the comparison counts (distinct values, or
+// every element), so equal containers hash alike in any order.
 namespace parvola::values::detail {
 
 template <typename T>
@@ -30,24 +43,31 @@ concept SharedValue = requires {
 template <typename T>
 concept Text = std::is_convertible_v<const T&, std::string_view>;
 
+// A container that stores each element once under its own key (a set or a
+// map), rather than a sequence; whether equal keys may repeat tells a set
+// from a multiset.
 template <typename T>
-concept MapLike = !Text<T> && std::ranges::range<T> && requires {
-  typename T::key_type;
-  typename T::mapped_type;
-};
-
-template <typename T>
-concept SetLike = !Text<T> && !MapLike<T> && std::ranges::range<T> && requires {
+concept Keyed = !Text<T> && std::ranges::range<T> && requires {
   typename T::key_type;
 };
 
 template <typename T>
-concept Sequence = !Text<T> && !MapLike<T> && !SetLike<T> && std::ranges::sized_range<T>;
+concept UniqueKeys = Keyed<T> && requires(T& c, const typename T::value_type& v) {
+  { c.insert(v).second } -> std::convertible_to<bool>;
+};
+
+template <typename T>
+concept Sequence = !Text<T> && !Keyed<T> && std::ranges::sized_range<T>;
 
 template <typename T>
 struct is_tuple : std::false_type {};
 template <typename... Ts>
 struct is_tuple<std::tuple<Ts...>> : std::true_type {};
+
+template <typename T>
+struct is_pair : std::false_type {};
+template <typename A, typename B>
+struct is_pair<std::pair<A, B>> : std::true_type {};
 
 template <typename T>
 struct is_optional : std::false_type {};
@@ -63,6 +83,73 @@ bool deep_equal(const T& a, const T& b);
 template <typename T>
 std::size_t deep_hash(const T& v);
 
+// How many elements of `range` equal `x`.
+template <typename R, typename E>
+std::size_t count_equal(const R& range, const E& x) {
+  std::size_t n = 0;
+  for (const auto& y : range) {
+    if (deep_equal(x, y)) ++n;
+  }
+  return n;
+}
+
+// Whether some element of `range` equals `x`.
+template <typename R, typename E>
+bool contains_equal(const R& range, const E& x) {
+  for (const auto& y : range) {
+    if (deep_equal(x, y)) return true;
+  }
+  return false;
+}
+
+// Whether `x`, found at `at` in `range`, is the first element of `range`
+// equal to it: each distinct value is counted at its first occurrence.
+template <typename R, typename It>
+bool first_of_its_value(const R& range, It at) {
+  for (auto it = std::ranges::begin(range); it != at; ++it) {
+    if (deep_equal(*it, *at)) return false;
+  }
+  return true;
+}
+
+template <typename T>
+bool keyed_equal(const T& a, const T& b) {
+  if constexpr (UniqueKeys<T>) {
+    // As sets of distinct values: each side holds an equal of every element
+    // of the other.
+    for (const auto& x : a) {
+      if (!contains_equal(b, x)) return false;
+    }
+    for (const auto& y : b) {
+      if (!contains_equal(a, y)) return false;
+    }
+    return true;
+  } else {
+    // As multisets: each distinct value of `a` occurs as often in `b`. With
+    // the sizes equal, that leaves `b` nothing else.
+    if (std::ranges::size(a) != std::ranges::size(b)) return false;
+    for (auto it = std::ranges::begin(a); it != std::ranges::end(a); ++it) {
+      if (!first_of_its_value(a, it)) continue;
+      if (count_equal(a, *it) != count_equal(b, *it)) return false;
+    }
+    return true;
+  }
+}
+
+template <typename T>
+std::size_t keyed_hash(const T& v) {
+  std::size_t sum = 0;
+  std::size_t counted = 0;
+  for (auto it = std::ranges::begin(v); it != std::ranges::end(v); ++it) {
+    if constexpr (UniqueKeys<T>) {
+      if (!first_of_its_value(v, it)) continue;
+    }
+    sum += deep_hash(*it);
+    ++counted;
+  }
+  return combine(counted, sum);
+}
+
 template <typename T>
 bool deep_equal(const T& a, const T& b) {
   if constexpr (ValueType<T>) {
@@ -75,30 +162,13 @@ bool deep_equal(const T& a, const T& b) {
           return std::apply([&xs...](const auto&... ys) { return (deep_equal(xs, ys) && ...); }, b);
         },
         a);
+  } else if constexpr (is_pair<T>::value) {
+    return deep_equal(a.first, b.first) && deep_equal(a.second, b.second);
   } else if constexpr (is_optional<T>::value) {
     if (a.has_value() != b.has_value()) return false;
     return !a.has_value() || deep_equal(*a, *b);
-  } else if constexpr (MapLike<T>) {
-    if (std::ranges::size(a) != std::ranges::size(b)) return false;
-    for (const auto& [key, value] : a) {
-      auto it = b.find(key);
-      if (it == b.end() || !deep_equal(value, it->second)) return false;
-    }
-    return true;
-  } else if constexpr (SetLike<T>) {
-    if (std::ranges::size(a) != std::ranges::size(b)) return false;
-    for (const auto& x : a) {
-      if (b.find(x) != b.end()) continue;
-      bool found = false;
-      for (const auto& y : b) {
-        if (deep_equal(x, y)) {
-          found = true;
-          break;
-        }
-      }
-      if (!found) return false;
-    }
-    return true;
+  } else if constexpr (Keyed<T>) {
+    return keyed_equal(a, b);
   } else if constexpr (Sequence<T>) {
     if (std::ranges::size(a) != std::ranges::size(b)) return false;
     auto ib = std::ranges::begin(b);
@@ -122,17 +192,12 @@ std::size_t deep_hash(const T& v) {
     std::size_t seed = std::tuple_size_v<T>;
     std::apply([&seed](const auto&... xs) { ((seed = combine(seed, deep_hash(xs))), ...); }, v);
     return seed;
+  } else if constexpr (is_pair<T>::value) {
+    return combine(deep_hash(v.first), deep_hash(v.second));
   } else if constexpr (is_optional<T>::value) {
     return v ? combine(1, deep_hash(*v)) : 0;
-  } else if constexpr (MapLike<T>) {
-    // Order-independent: equal maps may iterate in different orders.
-    std::size_t sum = std::ranges::size(v);
-    for (const auto& [key, value] : v) sum += combine(deep_hash(key), deep_hash(value));
-    return sum;
-  } else if constexpr (SetLike<T>) {
-    std::size_t sum = std::ranges::size(v);
-    for (const auto& x : v) sum += deep_hash(x);
-    return sum;
+  } else if constexpr (Keyed<T>) {
+    return keyed_hash(v);
   } else if constexpr (Sequence<T>) {
     std::size_t seed = std::ranges::size(v);
     for (const auto& x : v) seed = combine(seed, deep_hash(x));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/data/services/space_websocket_service_impl.h"
@@ -26,16 +28,28 @@ TEST(SpaceWebSocketService, MessagesIsTheBroadcastSideOfItsOwnChannel) {
 
   std::vector<std::shared_ptr<const SpaceMessage>> early, late;
   auto early_sub = service.messages().listen([&early](const auto& m) { early.push_back(m); });
-  service.channel().add(presence({"Ada"}));
-  service.channel().add(presence({"Ada", "Bo"}));
+  service.add(presence({"Ada"}));
+  service.add(presence({"Ada", "Bo"}));
   EXPECT_TRUE(early.empty()) << "delivered inside add()";
   auto late_sub = service.messages().listen([&late](const auto& m) { late.push_back(m); });
-  service.channel().add(presence({}));
+  service.add(presence({}));
   testing::pump();
   EXPECT_EQ(guests_of(early), (std::vector<std::set<QString>>{{"Ada"}, {"Ada", "Bo"}, {}}));
   EXPECT_EQ(guests_of(late), (std::vector<std::set<QString>>{{}}));
   EXPECT_EQ(service.channel().listener_count(), 2u);
 }
+
+// The channel is reached read-only: neither replaced (which would drop every
+// listener) nor moved out.
+template <typename Service>
+concept ChannelReplaceable = requires(Service& service) {
+  service.channel() = typename Service::Channel{};
+};
+template <typename Service>
+concept ChannelMovable = std::is_constructible_v<typename Service::Channel,
+                                                 decltype(std::move(std::declval<Service&>().channel()))>;
+static_assert(!ChannelReplaceable<SpaceWebSocketServiceImpl>, "the service's channel can be replaced");
+static_assert(!ChannelMovable<SpaceWebSocketServiceImpl>, "the service's channel can be moved out");
 
 TEST(SpaceWebSocketService, TwoServicesHaveSeparateChannels) {
   SpaceWebSocketServiceImpl first{SpaceWebSocketServiceImpl::Channel{}};
@@ -43,7 +57,7 @@ TEST(SpaceWebSocketService, TwoServicesHaveSeparateChannels) {
   int to_first = 0, to_second = 0;
   auto a = first.messages().listen([&to_first](const auto&) { ++to_first; });
   auto b = second.messages().listen([&to_second](const auto&) { ++to_second; });
-  first.channel().add(presence({"Ada"}));
+  first.add(presence({"Ada"}));
   testing::pump();
   EXPECT_EQ(to_first, 1);
   EXPECT_EQ(to_second, 0);

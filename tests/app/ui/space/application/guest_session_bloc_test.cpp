@@ -126,7 +126,7 @@ TEST(GuestSessionBloc, EventsAndMessagesMoveBetweenStates) {
     testing::pump();
     page.published.clear();
     for (const auto& event : row.events) page.bloc->add(event);
-    for (const auto& message : row.messages) page.service->channel().add(message);
+    for (const auto& message : row.messages) page.service->add(message);
     testing::pump();
     EXPECT_EQ(page.published, row.published);
   }
@@ -154,7 +154,7 @@ TEST(GuestSessionBloc, CloseStopsListeningThenClosesPresentationsThenTheControll
   // The service and its channel stay open; a message now reaches no one.
   EXPECT_FALSE(page.service->channel().is_closed());
   EXPECT_FALSE(page.service->channel().has_listener());
-  page.service->channel().add(presence({"Ada"}));
+  page.service->add(presence({"Ada"}));
   testing::pump();
   EXPECT_TRUE(page.published.empty());
   EXPECT_TRUE(errors.messages().empty());
@@ -164,8 +164,8 @@ TEST(GuestSessionBloc, AnErrorOnTheMessageStreamIsReportedAndListeningGoesOn) {
   testing::UncaughtErrors errors;
   Page page;
   page.bloc->add(std::make_shared<GoTo>(joined({})));
-  page.service->channel().add_error(std::make_exception_ptr(std::runtime_error("connection lost")));
-  page.service->channel().add(presence({"Ada"}));
+  page.service->add_error(std::make_exception_ptr(std::runtime_error("connection lost")));
+  page.service->add(presence({"Ada"}));
   testing::pump();
   EXPECT_EQ(errors.messages(), (std::vector<std::string>{"connection lost"}));
   EXPECT_EQ(page.published, (Log{"Joined()", "Joined(Ada)"}));
@@ -176,7 +176,7 @@ TEST(GuestSessionBloc, AMessageReachesOnlyTheControllerOfItsOwnPage) {
   first.bloc->add(std::make_shared<GoTo>(joined({})));
   second.bloc->add(std::make_shared<GoTo>(joined({})));
   testing::pump();
-  first.service->channel().add(presence({"Ada"}));
+  first.service->add(presence({"Ada"}));
   EXPECT_EQ(show(first.bloc->state()), "Joined()") << "handled inside add()";
   testing::pump();
   EXPECT_EQ(show(first.bloc->state()), "Joined(Ada)");

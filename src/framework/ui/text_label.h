@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QStringList>
+
+#include "framework/ui/default_text_style.h"
+
+namespace parvola::ui {
+
+/// The widget of a plain text: a QLabel, so that screen readers read it as
+/// one and name it by its whole text, that lays its lines out itself. Only
+/// line feeds break lines. Each line is `line_height` logical px high with
+/// the text centred in it (the type scale's line heights), the lines start
+/// at the leading edge and the block sits in the middle of the label's
+/// height. A line that does not fit its width is cut at the edge, or ends in
+/// "…" with TextOverflow::ellipsis; while a line ends in "…", the whole text
+/// is the label's tooltip. A text never forces its width on the window.
+class TextLabel final : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit TextLabel(QWidget* parent = nullptr);
+
+  /// Shows `text` (plain text, never markup).
+  void set_text(const QString& text);
+  /// Logical px from one baseline to the next; 0 takes the font's spacing.
+  void set_line_height(qreal line_height);
+  void set_overflow(TextOverflow overflow);
+
+  [[nodiscard]] qreal line_height() const;
+  [[nodiscard]] TextOverflow overflow() const noexcept { return overflow_; }
+  /// Whether some line ends in "…" at the current width.
+  [[nodiscard]] bool elided() const noexcept { return elided_; }
+
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // After a change of what the text needs: geometry, paint, elision.
+  void relayout();
+  // Whether a line ends in "…" at the current width, and the tooltip.
+  void update_elision();
+
+  QStringList lines_;
+  qreal line_height_ = 0;
+  TextOverflow overflow_ = TextOverflow::clip;
+  bool elided_ = false;
+};
+
+}  // namespace parvola::ui
