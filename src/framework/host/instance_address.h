@@ -30,6 +30,14 @@ struct InstanceAddress {
   /// files named after `name`.
   [[nodiscard]] static InstanceAddress in_directory(const QString& directory, const QString& name);
 
+  /// The Windows address of `identity`'s instance for the user whose
+  /// security identifier is `user_sid` (its text form, "S-1-5-21-...") in
+  /// the desktop session numbered `session`: a pipe named after both, so
+  /// that each session of each user has its own, and its lock file in
+  /// `temp_dir` (the user's own). Pure; for_current_user() on Windows.
+  [[nodiscard]] static InstanceAddress for_windows_session(const AppIdentity& identity, const QString& user_sid,
+                                                           quint32 session, const QString& temp_dir);
+
   /// A short, file-name-safe digest of what tells one desktop session from
   /// another; empty for an empty `session`.
   [[nodiscard]] static QString session_tag(const QByteArray& session);

@@ -4,7 +4,6 @@
 // windows.h first.
 #include <sddl.h>
 
-#include <QDir>
 #include <QStandardPaths>
 
 namespace parvola::host {
@@ -41,11 +40,9 @@ AddressLookup InstanceAddress::for_current_user(const AppIdentity& identity) {
   }
   DWORD session = 0;
   ProcessIdToSessionId(GetCurrentProcessId(), &session);
-  const QString tag = session_tag((sid + QLatin1Char('/') + QString::number(session)).toUtf8());
-  const QString name = identity.name + u'-' + tag;
   // %TEMP% is the user's own; the pipe itself is created for the user only.
-  const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-  return {InstanceAddress{name, QDir(temp).filePath(name + QStringLiteral(".lock"))}, {}};
+  return {for_windows_session(identity, sid, session, QStandardPaths::writableLocation(QStandardPaths::TempLocation)),
+          {}};
 }
 
 }  // namespace parvola::host

@@ -37,9 +37,9 @@ InstanceClient::Outcome InstanceClient::forward(const QString& server_name, QByt
     return socket.state() == QLocalSocket::ConnectedState ? Outcome::no_answer : Outcome::turned_away;
   };
   socket.write(message);
-  while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(remaining_ms(deadline))) return closed_or_late();
-  }
+  // Waiting for the answer also writes the message out: the instance answers
+  // only once it has read all of it. (waitForBytesWritten() is no use here:
+  // on Windows it fails for a write that completed before it was called.)
   while (socket.bytesAvailable() < 1) {
     if (deadline.hasExpired() || !socket.waitForReadyRead(remaining_ms(deadline))) return closed_or_late();
   }
@@ -53,7 +53,10 @@ InstanceClient::Outcome InstanceClient::forward(const QString& server_name, QByt
   // nothing, and this launch tries again.
   socket.write(&InstanceServer::kConfirmation, 1);
   if (!socket.flush() && socket.bytesToWrite() > 0) return Outcome::turned_away;
+  // Closing sends what is still buffered first (a named pipe may still hold
+  // the byte here); the socket must not be dropped before it has gone.
   socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(remaining_ms(deadline));
   return Outcome::delivered;
 }
 

@@ -45,6 +45,12 @@
 #ifdef PARVOLA_LEAK_ASAN
 #include <cstddef>
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#elif defined(Q_OS_WIN)
+#include <windows.h>
+// windows.h first.
+#include <psapi.h>
+
+#include <vector>
 #else
 #include <malloc.h>
 #endif
@@ -56,14 +62,21 @@ using ProviderElement = ui::detail::ProviderElement<GuestSessionBloc>;
 
 constexpr long kGrowthLimitKb = 1024;
 
-// VmRSS of this process in kB, or -1 when it cannot be read.
+// VmRSS of this process in kB (on Windows its working set), or -1 when it
+// cannot be read.
 long resident_kb() {
+#ifdef Q_OS_WIN
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return static_cast<long>(counters.WorkingSetSize / 1024);
+#else
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n')) {
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
   }
   return -1;
+#endif
 }
 
 int count_from_environment(const char* name, int fallback) {
@@ -77,6 +90,20 @@ int count_from_environment(const char* name, int fallback) {
 long heap_kb() {
 #ifdef PARVOLA_LEAK_ASAN
   return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#elif defined(Q_OS_WIN)
+  // The busy blocks of every heap of the process (the C runtime's among them).
+  std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr));
+  heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+  SIZE_T busy = 0;
+  for (const HANDLE heap : heaps) {
+    if (!HeapLock(heap)) continue;
+    PROCESS_HEAP_ENTRY entry{};
+    while (HeapWalk(heap, &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) busy += entry.cbData;
+    }
+    HeapUnlock(heap);
+  }
+  return static_cast<long>(busy / 1024);
 #else
   const struct mallinfo2 info = mallinfo2();
   return static_cast<long>((info.uordblks + info.hblkhd) / 1024);

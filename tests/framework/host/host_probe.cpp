@@ -6,6 +6,8 @@
 //   pushed <route> <epoch-ns>          a later launch's location arrived
 //   activated                          a later launch asked for the window
 //   superseded                         another instance took the address; quitting
+// HOST_PROBE_NAME names its instance (default "parvola"), so that tests running
+// side by side each meet only their own probes.
 #include <QGuiApplication>
 #include <QWindow>
 #include <chrono>
@@ -30,7 +32,8 @@ void say(const QString& line) {
 
 int main(int argc, char** argv) {
   using parvola::host::DesktopHost;
-  const parvola::host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
+  const QString name = qEnvironmentVariable("HOST_PROBE_NAME", QStringLiteral("parvola"));
+  const parvola::host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = name};
   auto start = parvola::host::start_desktop<QGuiApplication>(argc, argv, identity);
   auto& host = start.host;
   if (!host) {

@@ -9,25 +9,44 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "framework/host/instance_address.h"
 #include "run_until.h"
 
 namespace parvola::host::testing {
 
+/// The probes' identity in a test whose launches share `runtime_dir`. On
+/// Windows, where the runtime directory plays no part, a name of its own,
+/// so that its pipe meets no other test's (nor a Parvola the user runs);
+/// elsewhere the directory keeps tests apart and the name is the app's.
+inline AppIdentity probe_identity([[maybe_unused]] const QString& runtime_dir) {
+#ifdef Q_OS_WIN
+  return {.scheme = QStringLiteral("parvola"),
+          .name = QStringLiteral("probe-") + InstanceAddress::session_tag(runtime_dir.toUtf8())};
+#else
+  return {.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
+#endif
+}
+
 /// One launch of a program (the host probe unless told otherwise) on Qt's
 /// offscreen platform, its output collected line by line. An empty
-/// `runtime_dir` leaves XDG_RUNTIME_DIR as `environment` has it.
+/// `runtime_dir` leaves XDG_RUNTIME_DIR as `environment` has it and the
+/// probe's name "parvola"; any other names the probe after it.
 class Launch {
  public:
   Launch(const QString& runtime_dir, const QStringList& arguments,
          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
          const QString& program = QStringLiteral(HOST_PROBE_PATH)) {
-    if (!runtime_dir.isEmpty()) environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir);
+    if (!runtime_dir.isEmpty()) {
+      environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir);
+      environment.insert(QStringLiteral("HOST_PROBE_NAME"), probe_identity(runtime_dir).name);
+    }
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process_.setProcessEnvironment(environment);
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
       buffer_ += process_.readAllStandardOutput();
       for (qsizetype end = buffer_.indexOf('\n'); end >= 0; end = buffer_.indexOf('\n')) {
-        lines_ << QString::fromUtf8(buffer_.first(end));
+        // Windows writes a text-mode "\r\n".
+        lines_ << QString::fromUtf8(buffer_.first(end)).chopped(end > 0 && buffer_[end - 1] == '\r' ? 1 : 0);
         buffer_.remove(0, end + 1);
       }
     });

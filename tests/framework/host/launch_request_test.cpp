@@ -45,6 +45,7 @@ TEST(LaunchRequest, AnythingElseIsRefusedWithOneLineAndStartsAtHome) {
   }
 }
 
+#ifndef Q_OS_WIN  // Windows reads the process's own wide command line: windows_command_line_test.cpp
 TEST(LaunchRequest, ReadsTheArgumentsAfterTheProgramName) {
   std::array<char, 8> program{"parvola"};
   std::array<char, 17> link{"parvola:/space/a"};
@@ -52,6 +53,7 @@ TEST(LaunchRequest, ReadsTheArgumentsAfterTheProgramName) {
   EXPECT_EQ(LaunchRequest::command_line_arguments(2, argv.data()), (QList<QByteArray>{"parvola:/space/a"}));
   EXPECT_TRUE(LaunchRequest::command_line_arguments(1, argv.data()).isEmpty());
 }
+#endif
 
 }  // namespace
 }  // namespace parvola::host

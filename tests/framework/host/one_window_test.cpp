@@ -77,7 +77,7 @@ class OneWindow : public ::testing::Test {
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
-    const AddressLookup lookup = InstanceAddress::for_current_user({.scheme = "parvola", .name = "parvola"});
+    const AddressLookup lookup = InstanceAddress::for_current_user(testing::probe_identity(runtime_.path()));
     qputenv("XDG_RUNTIME_DIR", saved);
     if (!display.isEmpty()) qputenv("DISPLAY", display);
     if (!wayland.isEmpty()) qputenv("WAYLAND_DISPLAY", wayland);

@@ -25,6 +25,7 @@ namespace parvola::host {
 namespace {
 
 using testing::Launch;
+using testing::probe_identity;
 using testing::run_until;
 
 class TwoProcesses : public ::testing::Test {
@@ -38,17 +39,17 @@ class TwoProcesses : public ::testing::Test {
   // A launch that must end at once, handing its arguments over.
   void expect_forwarded(const QStringList& arguments) {
     auto second = launch(arguments);
-    ASSERT_TRUE(second->wait_for_exit());
+    ASSERT_TRUE(second->wait_for_exit()) << "it said: " << second->lines().join(u'|').toStdString();
     EXPECT_EQ(second->exit_status(), QProcess::NormalExit);
     EXPECT_EQ(second->exit_code(), 0);
     EXPECT_TRUE(second->forwarded()) << second->lines().join(u',').toStdString();
   }
 
-  // Where the probes listen: their runtime directory, as the host computes it.
+  // Where the probes listen, as the host computes it.
   [[nodiscard]] QString server_name() const {
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-    const AddressLookup lookup = InstanceAddress::for_current_user({.scheme = "parvola", .name = "parvola"});
+    const AddressLookup lookup = InstanceAddress::for_current_user(testing::probe_identity(runtime_.path()));
     qputenv("XDG_RUNTIME_DIR", saved);
     return lookup.address ? lookup.address->server_name : QString();
   }
@@ -110,7 +111,9 @@ TEST_F(TwoProcesses, RefusedArgumentsStillStartTheApplicationAtHome) {
     EXPECT_EQ(alone->lines().front(), QStringLiteral("initial / serving"));
     alone->kill();
     const QByteArray error = alone->standard_error();
-    EXPECT_TRUE(error.startsWith("parvola: ignoring ")) << error.toStdString();
+    // The line starts with the application's name: the probes' own here.
+    EXPECT_TRUE(error.startsWith((probe_identity(runtime_.path()).name + QStringLiteral(": ignoring ")).toUtf8()))
+        << error.toStdString();
     EXPECT_EQ(error.count('\n'), 1) << error.toStdString();
   }
 }
@@ -119,7 +122,9 @@ TEST_F(TwoProcesses, AStaleSocketFromAKilledInstanceIsTakenOver) {
   auto killed = launch({"parvola:/space/killed"});
   ASSERT_TRUE(killed->wait_for("initial "));
   killed->kill();  // SIGKILL: the socket file stays behind
+#ifndef Q_OS_WIN  // a named pipe goes with its process; on Windows only the lock file stays
   ASSERT_TRUE(QFileInfo::exists(server_name()));
+#endif
 
   auto next = launch({"parvola:/space/next"});
   ASSERT_TRUE(next->wait_for("initial "));
@@ -171,6 +176,7 @@ TEST_F(TwoProcesses, BadPeersAreDroppedAndTheInstanceKeepsServing) {
   ASSERT_TRUE(run_until([&] { return silent.state() == QLocalSocket::UnconnectedState; }));
 }
 
+#ifndef Q_OS_WIN  // xdg-open is the Linux desktop's; on Windows the installer's end-to-end run opens links
 // The desktop's own way in: with the desktop entry registered as the handler
 // of parvola: links, `xdg-open` on a link reaches the running instance. Needs
 // an X server (Xvfb) and xdg-utils; skipped where they are missing.
@@ -235,6 +241,7 @@ TEST_F(TwoProcesses, XdgOpenReachesTheRunningInstance) {
   ASSERT_TRUE(first.wait_for("pushed /space/abc?x=1 "));
   EXPECT_TRUE(first.wait_for("activated"));
 }
+#endif
 
 }  // namespace
 }  // namespace parvola::host

@@ -151,6 +151,10 @@ TEST(TextStyle, FontCarriesSizeWeightAndSpacingInLogicalPixels) {
   const TextStyle style = TypeScale::material(platform_font_family()).labelLarge;
   const QFont font = style.font();
   EXPECT_EQ(font.family(), platform_font_family());
+  // Where the family is missing: the fallbacks, then the system's sans-serif face.
+  EXPECT_EQ(font.families(), QStringList{platform_font_family()} + sans_serif_fallbacks());
+  EXPECT_EQ(font.styleHint(), QFont::SansSerif);
+  EXPECT_EQ(font.hintingPreference(), QFont::PreferVerticalHinting);
   EXPECT_EQ(font.pixelSize(), 14);
   EXPECT_EQ(font.weight(), QFont::Medium);
   EXPECT_EQ(font.letterSpacingType(), QFont::AbsoluteSpacing);
