@@ -120,7 +120,9 @@ struct Memory {
 // kGrowthLimitKb from `before` to `after`. Under AddressSanitizer resident
 // memory also holds the sanitizer's own records (allocation stacks, shadow
 // memory, the quarantine), which grow with use; there the live heap alone is
-// judged and resident memory is shown.
+// judged and resident memory is shown. So it is on Windows, where the
+// working set is the memory manager's to trim and refill (and under Wine
+// also holds Wine's own caches), while the heap walk counts every live block.
 void check_growth(const char* what, Memory before, Memory after) {
   std::printf(
       "[ leak     ] %s: VmRSS %ld kB after the warm-up, %ld kB at the end (growth %ld kB); "
@@ -130,7 +132,7 @@ void check_growth(const char* what, Memory before, Memory after) {
   std::fflush(stdout);
   EXPECT_LE(after.heap_kb - before.heap_kb, kGrowthLimitKb) << what;
   if (before.resident_kb < 0 || after.resident_kb < 0) return;  // no /proc here
-#ifndef PARVOLA_LEAK_ASAN
+#if !defined(PARVOLA_LEAK_ASAN) && !defined(Q_OS_WIN)
   EXPECT_LE(after.resident_kb - before.resident_kb, kGrowthLimitKb) << what;
 #endif
 }

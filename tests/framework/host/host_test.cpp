@@ -212,6 +212,7 @@ TEST_F(DesktopHostTest, ALaunchWhoseLinkTheInstanceRefusesEndsWithAnError) {
   EXPECT_EQ(launch.exit_code, 1);
 }
 
+#ifndef Q_OS_WIN  // a take-over replaces the socket file; a named pipe is never taken over
 // Another instance takes the address over while this one runs (this one
 // was stopped, and a launch gave up on it): this one stops taking links,
 // leaves the name to the other when it closes, and asks to quit.
@@ -264,6 +265,7 @@ TEST_F(DesktopHostTest, ALinkConfirmedAfterATakeOverGoesToTheNewInstance) {
   ASSERT_TRUE(run_until([&] { return superseded == 1; }));
   EXPECT_TRUE(run_until([&] { return second.links() == QStringList{"parvola:/space/in-between"}; }));
 }
+#endif
 
 TEST(DesktopHostWindow, BringToFrontRestoresAMinimisedWindow) {
   QWindow window;

@@ -39,8 +39,8 @@ PSID user_sid(QByteArray& token_user) { return reinterpret_cast<TOKEN_USER*>(tok
 
 TEST(WindowsPipe, EveryLaunchOfTheUserInThisSessionFindsTheSamePipe) {
   const AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
-  const auto first = InstanceAddress::for_current_user(identity);
-  const auto second = InstanceAddress::for_current_user(identity);
+  const auto first = InstanceAddress::for_current_user(identity).address;
+  const auto second = InstanceAddress::for_current_user(identity).address;
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->server_name, second->server_name);
   EXPECT_EQ(QDir(first->lock_path).absolutePath(),
