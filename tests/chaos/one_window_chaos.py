@@ -16,7 +16,9 @@ settles it checks:
 
   - exactly one visible window named "Parvola" (xdotool);
   - exactly one listening socket in the runtime directory (/proc/net/unix);
-  - every launch exited with 0, or is that one window;
+  - every launch exited with 0, or is that one window (when a kill leaves no
+    window, every launch having handed its link over before it, one more
+    launch must open it);
   - every link that was acknowledged (its launch exited with 0 after handing
     it over, or started the window) was shown, once, by some instance; only
     a link handed to an instance that this test killed right after may be
@@ -133,7 +135,7 @@ class Chaos:
         self.current = "start"
         self.planned = []
         self.figures = {"rounds": 0, "launches": 0, "takeovers": 0, "kills": 0, "closed": 0, "stops": 0, "idle_peers": 0,
-                        "lost_with_a_killed_instance": 0, "settle_max_s": 0.0}
+                        "lost_with_a_killed_instance": 0, "emptied_by_the_kill": 0, "settle_max_s": 0.0}
 
     # --- set-up and clean-up -------------------------------------------------
 
@@ -299,6 +301,21 @@ class Chaos:
             self.wait_until(lambda: all(not p.running() or p.serving() for p in burst), "the burst to settle")
         for s in idle:
             s.close()
+        if killed_at is not None:
+            self.wait_until(lambda: not target.running(), "the killed instance to be reaped")
+            if not self.alive():
+                # Every launch of the burst handed its link to the instance
+                # before it was killed: no window is left, as when a user
+                # kills the one window. The next launch opens it again.
+                if not self.args.app:
+                    early = [p for p in burst if p.forwarded_at() is None or p.forwarded_at() >= killed_at]
+                    assert not early, f"round {number}: nothing runs, yet {[p.lines for p in early]}"
+                self.figures["emptied_by_the_kill"] += 1
+                reopened = self.launch()
+                if self.args.app:
+                    self.wait_until(lambda: len(self.windows()) == 1, "a launch after the kill to open the window")
+                else:
+                    self.wait_until(lambda: reopened.serving(), "a launch after the kill to open the window")
         # Superseded instances step aside; one window is left.
         self.wait_until(lambda: len(self.alive()) == 1, "one instance to be left")
         self.wait_until(lambda: len(self.windows()) == 1 and self.listening_sockets() == 1,

@@ -90,7 +90,7 @@ DesktopHost::Started DesktopHost::start(const LaunchRequest& launch, const AppId
     InstanceClaim::Result claim = InstanceClaim::claim(address, seen, *server, options.lock_wait);
     switch (claim.outcome) {
       case InstanceClaim::Outcome::claimed:
-        host->serve(std::move(server), std::move(claim.claim), options.patience);
+        host->serve(std::move(server), std::move(claim.claim), options.patience, options.give_up);
         starting_here();
         return {std::move(host)};
       case InstanceClaim::Outcome::failed:
@@ -111,10 +111,11 @@ DesktopHost::DesktopHost(QString initial_route) : initial_route_(std::move(initi
 DesktopHost::~DesktopHost() { withdraw(); }
 
 void DesktopHost::serve(std::unique_ptr<InstanceServer> server, std::unique_ptr<InstanceClaim> claim,
-                        std::chrono::milliseconds patience) {
+                        std::chrono::milliseconds patience, std::chrono::milliseconds give_up) {
   server_ = std::move(server);
   claim_ = std::move(claim);
   patience_ = patience;
+  give_up_ = give_up;
   // No acknowledgement once the address leads elsewhere: the launch tries
   // again and reaches the new instance.
   server_->set_gate([this] { return !superseded_ && claim_->is_current(); });
@@ -145,7 +146,22 @@ void DesktopHost::take(const QByteArray& link, const QString& location) {
   // over: the link goes on to that one. This instance is going away, so the
   // wait does not matter.
   step_aside();
-  static_cast<void>(InstanceClient::forward(claim_->address().server_name, link, QDeadlineTimer(patience_)));
+  pass_on(link);
+}
+
+// As a launch hands its link over, asking again while the new instance is
+// busy, starting or not yet answering (it may be serving a whole burst),
+// but never claiming the address: this instance is leaving it.
+void DesktopHost::pass_on(const QByteArray& link) const {
+  const QDeadlineTimer give_up(give_up_);
+  std::chrono::milliseconds pause = kFirstPause;
+  while (!give_up.hasExpired()) {
+    const InstanceClient::Outcome outcome =
+        InstanceClient::forward(claim_->address().server_name, link, QDeadlineTimer(patience_));
+    if (outcome == InstanceClient::Outcome::delivered || outcome == InstanceClient::Outcome::refused) return;
+    QThread::msleep(static_cast<unsigned long>(pause.count()));
+    pause = std::min(pause * 2, kLongestPause);
+  }
 }
 
 void DesktopHost::check_claim() {

@@ -112,8 +112,9 @@ class DesktopHost final : public Host {
 
  private:
   void serve(std::unique_ptr<InstanceServer> server, std::unique_ptr<InstanceClaim> claim,
-             std::chrono::milliseconds patience);
+             std::chrono::milliseconds patience, std::chrono::milliseconds give_up);
   void take(const QByteArray& link, const QString& location);
+  void pass_on(const QByteArray& link) const;
   void check_claim();
   void step_aside();
   void stepped_aside();
@@ -127,6 +128,7 @@ class DesktopHost final : public Host {
   std::unique_ptr<InstanceClaim> claim_;
   std::unique_ptr<QFileSystemWatcher> watcher_;
   std::chrono::milliseconds patience_{};
+  std::chrono::milliseconds give_up_{};
   bool superseded_ = false;
   bool gone_ = false;
 };

@@ -77,11 +77,13 @@ class DesktopHostTest : public ::testing::Test {
 };
 
 // An instance on a thread of its own, as another process would run it: it
-// claims the address and records the links handed to it.
+// claims the address and records the links handed to it, once it has been
+// `busy_for` a while after its claim (listening, serving nobody).
 class InstanceOnAThread {
  public:
-  explicit InstanceOnAThread(const InstanceAddress& address) {
-    thread_.reset(QThread::create([this, address] {
+  explicit InstanceOnAThread(const InstanceAddress& address,
+                             std::chrono::milliseconds busy_for = std::chrono::milliseconds(0)) {
+    thread_.reset(QThread::create([this, address, busy_for] {
       InstanceServer server(kIdentity.scheme);
       QObject::connect(&server, &InstanceServer::handed_over, [this](const QByteArray& link, const QString&) {
         const QMutexLocker lock(&mutex_);
@@ -95,6 +97,7 @@ class InstanceOnAThread {
         ready_ = true;
       }
       if (claimed_) {
+        QThread::msleep(static_cast<unsigned long>(busy_for.count()));
         QEventLoop loop;  // until the thread is told to quit
         loop.exec();
       }
@@ -244,8 +247,10 @@ TEST_F(DesktopHostTest, AnInstanceWhoseAddressIsTakenOverStepsAside) {
 }
 
 // A launch that confirmed to an instance just as another took the address
-// over loses nothing: the link goes on to the new instance.
+// over loses nothing: the link goes on to the new instance, even when that
+// one is busy for longer than a launch's patience (a burst to serve).
 TEST_F(DesktopHostTest, ALinkConfirmedAfterATakeOverGoesToTheNewInstance) {
+  options_.patience = std::chrono::milliseconds(200);
   auto first = start({"parvola:/space/first"}, options_).host;
   ASSERT_NE(first, nullptr);
   int superseded = 0;
@@ -258,7 +263,7 @@ TEST_F(DesktopHostTest, ALinkConfirmedAfterATakeOverGoesToTheNewInstance) {
   ASSERT_TRUE(run_until([&] { return launch.bytesAvailable() > 0; }));
   ASSERT_EQ(launch.readAll(), QByteArray(1, InstanceServer::kAcknowledgement));
 
-  InstanceOnAThread second(address_);
+  InstanceOnAThread second(address_, std::chrono::milliseconds(1000));
   ASSERT_TRUE(second.claimed());
   launch.write(&InstanceServer::kConfirmation, 1);
   launch.disconnectFromServer();
