@@ -399,9 +399,13 @@ def main():
         chaos.run()
     except AssertionError as failure:
         print(f"one_window_chaos: FAILED (seed {args.seed}, {chaos.current}): {failure}", file=sys.stderr)
+        # Instances in full, with what they said on standard error; the
+        # other launches by their first lines.
         for p in chaos.processes:
-            print(f"  launch {p.pid} {p.link}: exit {p.exit_code}, {p.lines[:3]}{' ...' if len(p.lines) > 3 else ''}",
-                  file=sys.stderr)
+            whole = p.said("initial ")
+            lines = p.lines if whole else p.lines[:3]
+            print(f"  launch {p.pid} {p.link}: exit {p.exit_code}, {lines}{' ...' if len(p.lines) > len(lines) else ''}"
+                  f"{(' stderr: ' + repr(p.errors())) if whole and p.errors() else ''}", file=sys.stderr)
         return 1
     finally:
         chaos.stop_everything()

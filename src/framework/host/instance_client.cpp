@@ -49,10 +49,13 @@ InstanceClient::Outcome InstanceClient::forward(const QString& server_name, QByt
   if (answer != InstanceServer::kAcknowledgement) return Outcome::no_answer;
 
   // The acknowledgement came in time: confirm. The byte goes into the
-  // socket's buffer at once; an instance that has gone by then has taken
-  // nothing, and this launch tries again.
+  // socket's buffer at once; an instance that has gone by then (it gave up
+  // waiting, and the write fails and aborts the socket) has taken nothing,
+  // and this launch tries again.
   socket.write(&InstanceServer::kConfirmation, 1);
-  if (!socket.flush() && socket.bytesToWrite() > 0) return Outcome::turned_away;
+  if (!socket.flush() && (socket.bytesToWrite() > 0 || socket.state() != QLocalSocket::ConnectedState)) {
+    return Outcome::turned_away;
+  }
   // Closing sends what is still buffered first (a named pipe may still hold
   // the byte here); the socket must not be dropped before it has gone.
   socket.disconnectFromServer();

@@ -302,7 +302,7 @@ TEST_F(InstanceServerTest, AFullTableMakesRoomByIdlePeersOrQueues) {
 // in its own process. Each row is an instance (or what stands in its place)
 // and what the launch makes of it.
 TEST_F(InstanceServerTest, TheClientTellsWhatBecameOfItsLink) {
-  enum class Stand : std::uint8_t { nothing, real, mute, hangs_up, refuses };
+  enum class Stand : std::uint8_t { nothing, real, mute, hangs_up, refuses, acknowledges_and_leaves };
   const struct {
     const char* name;
     Stand stand;
@@ -313,6 +313,9 @@ TEST_F(InstanceServerTest, TheClientTellsWhatBecameOfItsLink) {
       {"a peer that never answers", Stand::mute, InstanceClient::Outcome::no_answer},
       {"a peer that hangs up unanswered", Stand::hangs_up, InstanceClient::Outcome::turned_away},
       {"a peer that refuses", Stand::refuses, InstanceClient::Outcome::refused},
+      // It gave up waiting for the confirmation: the link was not taken.
+      {"a peer that acknowledges and leaves", Stand::acknowledges_and_leaves,
+       InstanceClient::Outcome::turned_away},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -321,7 +324,7 @@ TEST_F(InstanceServerTest, TheClientTellsWhatBecameOfItsLink) {
     QLocalServer stand_in;
     std::vector<QLocalSocket*> held;
     if (row.stand == Stand::real) server = serve();
-    if (row.stand == Stand::mute || row.stand == Stand::hangs_up || row.stand == Stand::refuses) {
+    if (row.stand != Stand::nothing && row.stand != Stand::real) {
       ASSERT_TRUE(stand_in.listen(name_));
       QObject::connect(&stand_in, &QLocalServer::newConnection, [&] {
         QLocalSocket* socket = stand_in.nextPendingConnection();
@@ -330,6 +333,11 @@ TEST_F(InstanceServerTest, TheClientTellsWhatBecameOfItsLink) {
         if (row.stand == Stand::refuses) {
           socket->write(kNak);
           socket->flush();
+        }
+        if (row.stand == Stand::acknowledges_and_leaves) {
+          socket->write(kAck);
+          socket->flush();
+          socket->abort();
         }
       });
     }
