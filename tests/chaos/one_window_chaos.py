@@ -18,7 +18,9 @@ settles it checks:
   - exactly one listening socket in the runtime directory (/proc/net/unix);
   - every launch exited with 0, or is that one window (when a kill leaves no
     window, every launch having handed its link over before it, one more
-    launch must open it);
+    launch must open it; a launch that the X server turned away before it
+    ran any of our code, as a starved Xvfb does on a loaded machine, is
+    counted, not judged);
   - every link that was acknowledged (its launch exited with 0 after handing
     it over, or started the window) was shown, once, by some instance; only
     a link handed to an instance that this test killed right after may be
@@ -50,6 +52,7 @@ import time
 import uuid
 
 SETTLE_DEADLINE = 120.0  # seconds; only a hang takes this long
+X_REFUSED = "could not connect to display"  # Qt's words when the X server turns a client away
 HERE = os.path.dirname(os.path.abspath(__file__))
 # (burst size, the instance before the burst, what is done to it during the
 # burst). A short stop ends within a launch's patience (3 s), a long one
@@ -135,7 +138,7 @@ class Chaos:
         self.current = "start"
         self.planned = []
         self.figures = {"rounds": 0, "launches": 0, "takeovers": 0, "kills": 0, "closed": 0, "stops": 0, "idle_peers": 0,
-                        "lost_with_a_killed_instance": 0, "emptied_by_the_kill": 0, "settle_max_s": 0.0}
+                        "lost_with_a_killed_instance": 0, "emptied_by_the_kill": 0, "x_refused": 0, "settle_max_s": 0.0}
 
     # --- set-up and clean-up -------------------------------------------------
 
@@ -335,6 +338,12 @@ class Chaos:
         assert instance is not None, f"round {number}: no single instance"
         for p in launches:
             assert not p.running() or p is instance, f"round {number}: launch {p.pid} still running"
+            if not p.running() and p.exit_code != 0 and not p.lines and X_REFUSED in p.errors():
+                # The X server, starved of time on a loaded machine, turned
+                # the connection away before the launch reached any of our
+                # code (Qt gives up at once): nothing of one window to judge.
+                self.figures["x_refused"] += 1
+                continue
             assert p.running() or p.exit_code == 0, \
                 f"round {number}: launch {p.pid} exited with {p.exit_code}: {p.lines} {p.errors()}"
         if self.args.app:
