@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
   const parvola::host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = name};
   auto start = parvola::host::start_desktop<QGuiApplication>(argc, argv, identity);
   auto& host = start.host;
-  if (!host) {
-    say(QStringLiteral("forwarded %1").arg(epoch_ns()));
-    return 0;
+  if (!host) {  // as the application ends: the running instance took the launch, or refused its link
+    if (start.exit_code == 0) say(QStringLiteral("forwarded %1").arg(epoch_ns()));
+    return start.exit_code;
   }
   QWindow window;
   window.setTitle(QStringLiteral("Parvola"));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 #include "framework/host/instance_address.h"
 #include "run_until.h"
@@ -25,6 +26,32 @@ inline AppIdentity probe_identity([[maybe_unused]] const QString& runtime_dir) {
 #else
   return {.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
 #endif
+}
+
+/// Where the probes of `runtime_dir` listen when launched with
+/// `environment`, as the host computes it in their process: the address
+/// depends on the runtime directory and the display variables.
+inline QString probe_server_name(const QString& runtime_dir, const QProcessEnvironment& environment) {
+  const char* const names[] = {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"};
+  QList<std::optional<QByteArray>> saved;
+  for (const char* name : names) {
+    saved << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    if (environment.contains(QString::fromLatin1(name))) {
+      qputenv(name, environment.value(QString::fromLatin1(name)).toLocal8Bit());
+    } else {
+      qunsetenv(name);
+    }
+  }
+  qputenv("XDG_RUNTIME_DIR", runtime_dir.toLocal8Bit());
+  const AddressLookup lookup = InstanceAddress::for_current_user(probe_identity(runtime_dir));
+  for (qsizetype i = 0; i < saved.size(); ++i) {
+    if (saved[i]) {
+      qputenv(names[i], *saved[i]);
+    } else {
+      qunsetenv(names[i]);
+    }
+  }
+  return lookup.address ? lookup.address->server_name : QString();
 }
 
 /// One launch of a program (the host probe unless told otherwise) on Qt's

@@ -70,19 +70,7 @@ class OneWindow : public ::testing::Test {
   }
 
   // Where the probes listen, as the host computes it for them.
-  [[nodiscard]] QString server_name() const {
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray display = qgetenv("DISPLAY");
-    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-    qunsetenv("DISPLAY");
-    qunsetenv("WAYLAND_DISPLAY");
-    const AddressLookup lookup = InstanceAddress::for_current_user(testing::probe_identity(runtime_.path()));
-    qputenv("XDG_RUNTIME_DIR", saved);
-    if (!display.isEmpty()) qputenv("DISPLAY", display);
-    if (!wayland.isEmpty()) qputenv("WAYLAND_DISPLAY", wayland);
-    return lookup.address ? lookup.address->server_name : QString();
-  }
+  [[nodiscard]] QString server_name() const { return testing::probe_server_name(runtime_.path(), without_display()); }
 
   QTemporaryDir runtime_;
 };

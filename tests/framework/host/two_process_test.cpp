@@ -47,11 +47,7 @@ class TwoProcesses : public ::testing::Test {
 
   // Where the probes listen, as the host computes it.
   [[nodiscard]] QString server_name() const {
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-    const AddressLookup lookup = InstanceAddress::for_current_user(testing::probe_identity(runtime_.path()));
-    qputenv("XDG_RUNTIME_DIR", saved);
-    return lookup.address ? lookup.address->server_name : QString();
+    return testing::probe_server_name(runtime_.path(), QProcessEnvironment::systemEnvironment());
   }
 
   QTemporaryDir runtime_;
