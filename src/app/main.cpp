@@ -7,6 +7,7 @@
 #include "app/routing/routes.g.h"
 #include "framework/cpu/vector_state.h"
 #include "framework/host/desktop_start.h"
+#include "framework/host/window_activation.h"
 #include "framework/routing/router.h"
 #include "framework/ui/root_view.h"
 
@@ -20,10 +21,10 @@ int main(int argc, char** argv) {
   // Qt's start-up leaves the vector state dirty on some processors; what
   // runs next should not pay for it.
   cpu::clear_upper_vector_state();
-  start.host->set_activate_handler([] {
+  start.host->set_activate_handler([](const host::Activation& activation) {
     const ui::RootView* view = ui::app_root_view();
     if (view != nullptr && view->window()->windowHandle() != nullptr) {
-      host::DesktopHost::bring_to_front(*view->window()->windowHandle());
+      host::bring_to_front(*view->window()->windowHandle(), activation);
     }
   });
   auto routes = $appRoutes();

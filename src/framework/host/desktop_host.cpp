@@ -4,7 +4,6 @@
 #include <QDeadlineTimer>
 #include <QFileSystemWatcher>
 #include <QThread>
-#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -30,7 +29,7 @@ constexpr std::chrono::milliseconds kLongestPause{100};
 }  // namespace
 
 DesktopHost::Started DesktopHost::start(const LaunchRequest& launch, const AppIdentity& identity,
-                                      const Options& options) {
+                                        const Options& options) {
   const AddressLookup lookup =
       options.address ? AddressLookup{options.address, {}} : InstanceAddress::for_current_user(identity);
   say(lookup.notice);
@@ -139,7 +138,7 @@ void DesktopHost::serve(std::unique_ptr<InstanceServer> server, std::unique_ptr<
 void DesktopHost::take(const QByteArray& link, const QString& location) {
   if (!superseded_ && claim_->is_current()) {
     if (!location.isEmpty()) pushed_.add(location);
-    if (on_activate_) on_activate_();
+    if (on_activate_) on_activate_(Activation{});
     return;
   }
   // The launch confirmed to this instance just as another took the address
@@ -204,15 +203,10 @@ void DesktopHost::report_location(const QString& /*location*/) {}
 
 void DesktopHost::set_title(const QString& /*title*/) {}
 
-void DesktopHost::set_activate_handler(std::function<void()> handler) { on_activate_ = std::move(handler); }
+void DesktopHost::set_activate_handler(std::function<void(const Activation&)> handler) {
+  on_activate_ = std::move(handler);
+}
 
 void DesktopHost::set_superseded_handler(std::function<void()> handler) { on_superseded_ = std::move(handler); }
-
-void DesktopHost::bring_to_front(QWindow& window) {
-  if (window.windowStates() & Qt::WindowMinimized) window.showNormal();
-  if (!window.isVisible()) window.show();
-  window.raise();
-  window.requestActivate();
-}
 
 }  // namespace parvola::host

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "framework/async/broadcast_channel.h"
+#include "framework/host/activation.h"
 #include "framework/host/app_identity.h"
 #include "framework/host/host.h"
 #include "framework/host/instance_address.h"
@@ -14,7 +15,6 @@
 #include "framework/host/launch_request.h"
 
 class QFileSystemWatcher;
-class QWindow;
 
 namespace parvola::host {
 
@@ -97,18 +97,16 @@ class DesktopHost final : public Host {
   void set_title(const QString& title) override;
 
   /// Called when another launch asks for the window (after the pushed
-  /// location, if any, is on its way). The application raises its window.
-  void set_activate_handler(std::function<void()> handler);
+  /// location, if any, is on its way), with the launcher's right to
+  /// activate it. The application brings its window to the front
+  /// (bring_to_front()).
+  void set_activate_handler(std::function<void(const Activation&)> handler);
   /// Called once, in a later task, when this instance has stepped aside for
   /// another. Without a handler the Qt application quits.
   void set_superseded_handler(std::function<void()> handler);
 
   /// Whether later launches can reach this instance.
   [[nodiscard]] bool is_serving() const { return server_ != nullptr && !superseded_; }
-
-  /// Shows `window` normally if it is minimised, raises it and asks the
-  /// window system to activate it.
-  static void bring_to_front(QWindow& window);
 
  private:
   void serve(std::unique_ptr<InstanceServer> server, std::unique_ptr<InstanceClaim> claim,
@@ -121,7 +119,7 @@ class DesktopHost final : public Host {
   void withdraw();
 
   QString initial_route_;
-  std::function<void()> on_activate_;
+  std::function<void(const Activation&)> on_activate_;
   std::function<void()> on_superseded_;
   async::BroadcastChannel<QString> pushed_;
   std::unique_ptr<InstanceServer> server_;

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "framework/host/desktop_start.h"
+#include "framework/host/window_activation.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ int main(int argc, char** argv) {
     say(QStringLiteral("superseded"));
     QGuiApplication::quit();
   });
-  host->set_activate_handler([&window] {
-    DesktopHost::bring_to_front(window);
+  host->set_activate_handler([&window](const parvola::host::Activation& activation) {
+    parvola::host::bring_to_front(window, activation);
     say(QStringLiteral("activated"));
   });
   const auto subscription = host->pushed_routes().listen(

@@ -14,6 +14,7 @@
 #include "framework/host/desktop_host.h"
 #include "framework/host/instance_claim.h"
 #include "framework/host/message_reader.h"
+#include "framework/host/window_activation.h"
 #include "run_until.h"
 #include "testing/pump.h"
 #include "testing/test_host.h"
@@ -57,7 +58,7 @@ class DesktopHostTest : public ::testing::Test {
   }
 
   [[nodiscard]] static DesktopHost::Started start(const QList<QByteArray>& arguments,
-                                                const DesktopHost::Options& options) {
+                                                  const DesktopHost::Options& options) {
     return DesktopHost::start(LaunchRequest::from_arguments(arguments, kIdentity), kIdentity, options);
   }
 
@@ -146,7 +147,7 @@ TEST_F(DesktopHostTest, ASecondLaunchHandsItsLinkOverAndTheWindowComesForward) {
   std::vector<async::Subscription> keep;
   keep.push_back(
       first->pushed_routes().listen([&log](const QString& route) { log << QStringLiteral("push ") + route; }));
-  first->set_activate_handler([&log] { log << QStringLiteral("activate"); });
+  first->set_activate_handler([&log](const Activation&) { log << QStringLiteral("activate"); });
 
   const DesktopHost::Started second = launch_beside({"parvola:/space/second?x=1"});
   EXPECT_EQ(second.host, nullptr);
@@ -225,7 +226,7 @@ TEST_F(DesktopHostTest, AnInstanceWhoseAddressIsTakenOverStepsAside) {
   int superseded = 0;
   first->set_superseded_handler([&superseded] { ++superseded; });
   QStringList first_log;
-  first->set_activate_handler([&first_log] { first_log << QStringLiteral("activate"); });
+  first->set_activate_handler([&first_log](const Activation&) { first_log << QStringLiteral("activate"); });
 
   InstanceOnAThread second(address_);
   ASSERT_TRUE(second.claimed());
@@ -240,8 +241,9 @@ TEST_F(DesktopHostTest, AnInstanceWhoseAddressIsTakenOverStepsAside) {
   // The first instance closing leaves the second reachable.
   first.reset();
   EXPECT_EQ(launch_beside({"parvola:/space/after-close"}).host, nullptr);
-  EXPECT_TRUE(run_until(
-      [&] { return second.links() == QStringList{"parvola:/space/later", "parvola:/space/after-close"}; }));
+  EXPECT_TRUE(run_until([&] {
+    return second.links() == QStringList{"parvola:/space/later", "parvola:/space/after-close"};
+  }));
   parvola::testing::pump();
   EXPECT_EQ(superseded, 1);
 }
@@ -276,7 +278,7 @@ TEST(DesktopHostWindow, BringToFrontRestoresAMinimisedWindow) {
   QWindow window;
   window.resize(200, 100);
   window.showMinimized();
-  DesktopHost::bring_to_front(window);
+  bring_to_front(window, Activation{});
   EXPECT_TRUE(window.isVisible());
   EXPECT_FALSE(window.windowStates() & Qt::WindowMinimized);
 }
