@@ -7,7 +7,8 @@
 # What it does:
 #   1. builds parvola (Release) in $SOAK_BUILD_DIR (default build/soak);
 #   2. starts Xvfb on a free display and parvola on a space link, with a
-#      private runtime directory so that it never meets another instance;
+#      private session bus and runtime directory so that it never meets
+#      another instance;
 #   3. hands $SOAK_LINKS space links (default 10000), each with a fresh UUID
 #      and each followed by a link to the welcome page (so every space page
 #      is left and a new one made), to the running instance over its local
@@ -64,12 +65,15 @@ cmake -S . -B "$build" -G Ninja "${config[@]}" >/dev/null
 cmake --build "$build" -j"${SOAK_JOBS:-2}" --target parvola
 app_binary=$build/src/app/parvola
 
+# shellcheck source=tests/testing/session_bus.sh
+source tests/testing/session_bus.sh
 xvfb_pid="" app_pid="" sampler_pid="" push_pid="" runtime=""
 cleanup() {
   local pid
   for pid in "$push_pid" "$sampler_pid" "$app_pid" "$xvfb_pid"; do
     if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi
   done
+  stop_session_bus
   wait 2>/dev/null || true
   if [[ -n $runtime ]]; then rm -rf "$runtime"; fi
 }
@@ -92,6 +96,7 @@ unset WAYLAND_DISPLAY
 runtime=$(mktemp -d /tmp/parvola-soak-run.XXXXXX)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
+start_session_bus "$out"
 
 "$app_binary" "parvola://space/$(cat /proc/sys/kernel/random/uuid)" >"$out/app.log" 2>&1 &
 app_pid=$!

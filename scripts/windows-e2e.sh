@@ -132,6 +132,9 @@ display_known() { [[ -s $out/display ]]; }
 wait_until 30 display_known || fail "Xvfb did not start (see $out/xvfb.log)"
 display=$(tr -d '[:space:]' <"$out/display")
 export DISPLAY=":$display"
+# No session bus: an address where nothing listens. Left unset, whatever
+# asks for one has libdbus autolaunch a bus through X, which outlives the run.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$out/no-session-bus
 
 windows_titled() { xdotool search --onlyvisible --name '^Parvola$' 2>/dev/null || true; }
 one_window() { [[ $(windows_titled | wc -l) -eq 1 ]]; }

@@ -2,7 +2,7 @@
 # How long a second launch takes, from its start to its exit, while the
 # application runs: the hand-over of its link to the running window, as a
 # user clicking a link sees it. Runs on a virtual X server (Xvfb) of its own,
-# in a runtime directory of its own.
+# with a session bus and a runtime directory of its own.
 #
 #   bench/host/handover_exit.sh <parvola binary> [runs]
 #
@@ -18,10 +18,13 @@ runs=${2:-21}
 command -v Xvfb >/dev/null || { echo "handover_exit: needs Xvfb (scripts/setup.sh)" >&2; exit 1; }
 command -v xdotool >/dev/null || { echo "handover_exit: needs xdotool (scripts/setup.sh)" >&2; exit 1; }
 
+# shellcheck source=../../tests/testing/session_bus.sh
+source "$(dirname "$0")/../../tests/testing/session_bus.sh"
 work=$(mktemp -d)
 x_pid='' app_pid=''
 cleanup() {
   if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; fi
+  stop_session_bus
   if [[ -n $x_pid ]]; then kill "$x_pid" 2>/dev/null || true; wait "$x_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -48,6 +51,7 @@ done
 export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/run
 unset WAYLAND_DISPLAY
 mkdir -m 700 "$work/run"
+start_session_bus "$work"
 
 "$app" "parvola://space/first" >/dev/null 2>&1 &
 app_pid=$!

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Chaos test of one window per user: rounds of launches against the
 single-instance machinery, with the instance stopped, resumed, killed and its
-peer table filled by idle connections, on an X server of its own (Xvfb), in a
-runtime directory of its own.
+peer table filled by idle connections, on an X server of its own (Xvfb), with
+a session bus and a runtime directory of its own.
 
     one_window_chaos.py --probe PATH [--rounds N] [--seed S] [--app PATH]
 
@@ -54,6 +54,7 @@ import uuid
 SETTLE_DEADLINE = 120.0  # seconds; only a hang takes this long
 X_REFUSED = "could not connect to display"  # Qt's words when the X server turns a client away
 HERE = os.path.dirname(os.path.abspath(__file__))
+INSTANCE_NAME = "parvola"  # the name of the application's files, the probe's as the application's
 # (burst size, the instance before the burst, what is done to it during the
 # burst). A short stop ends within a launch's patience (3 s), a long one
 # past it, so that a launch takes over.
@@ -134,6 +135,7 @@ class Chaos:
         os.mkdir(self.runtime, 0o700)
         self.processes = []   # every launch this test started
         self.xvfb = None
+        self.bus = None
         self.env = None
         self.current = "start"
         self.planned = []
@@ -164,8 +166,25 @@ class Chaos:
         for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"):
             env.pop(name, None)
         env.update({"DISPLAY": f":{display}", "XDG_RUNTIME_DIR": self.runtime,
-                    "QT_QPA_PLATFORM": "xcb", "TMPDIR": self.work})
+                    "QT_QPA_PLATFORM": "xcb", "TMPDIR": self.work,
+                    "DBUS_SESSION_BUS_ADDRESS": self.start_bus()})
         self.env = env
+
+    def start_bus(self):
+        """A session bus of the test's own, which starts no service; returns
+        its address. Without one, Qt asks the X server to autolaunch a bus,
+        which writes into the runtime directory and outlives the test."""
+        read_end, write_end = os.pipe()
+        self.bus = subprocess.Popen(["dbus-daemon", "--config-file=" + os.path.join(HERE, "..", "testing", "session-bus.conf"),
+                                     "--address=unix:path=" + os.path.join(self.work, "bus"), "--nofork", "--nopidfile",
+                                     f"--print-address={write_end}"], pass_fds=(write_end,),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            address = pipe.readline().strip()
+        if not address:
+            raise RuntimeError("the session bus did not start (dbus-daemon, from scripts/setup.sh)")
+        return address
 
     def stop_everything(self):
         for p in self.processes:
@@ -176,13 +195,14 @@ class Chaos:
                 p.popen.wait(timeout=30)
             except subprocess.TimeoutExpired:
                 pass
-        if self.xvfb and self.xvfb.poll() is None:
-            self.xvfb.terminate()  # it removes its socket and lock
-            try:
-                self.xvfb.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+        for server in (self.bus, self.xvfb):  # Xvfb removes its socket and lock
+            if server and server.poll() is None:
+                server.terminate()
+                try:
+                    server.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    server.kill()
+                    server.wait()
         shutil.rmtree(self.work, ignore_errors=True)
 
     # --- what there is to see ------------------------------------------------
@@ -201,6 +221,13 @@ class Chaos:
                 if len(fields) >= 8 and int(fields[3], 16) & 0x10000 and fields[7].startswith(self.runtime + "/"):
                     count += 1
         return count
+
+    def instance_files(self):
+        """What an instance keeps in the runtime directory: its address, its
+        own socket and the link it moves over the address, all named after
+        the application. What the desktop's services put there is theirs."""
+        return sorted(name for name in os.listdir(self.runtime)
+                      if name == INSTANCE_NAME or name.startswith((INSTANCE_NAME + "-", INSTANCE_NAME + ".")))
 
     def address(self):
         links = [p for p in glob.glob(os.path.join(self.runtime, "*.sock")) if os.path.islink(p)]
@@ -260,7 +287,7 @@ class Chaos:
                                env=self.env, check=True, stdout=subprocess.DEVNULL)
                 self.wait_until(lambda: not self.alive(), "the instance to quit")
                 assert gone.exit_code == 0, f"round {number}: the closed instance exited with {gone.exit_code}"
-                left = os.listdir(self.runtime)
+                left = self.instance_files()
                 assert not left, f"round {number}: the closed instance left {left}"
                 self.figures["closed"] += 1
         before = set(id(p) for p in self.processes)

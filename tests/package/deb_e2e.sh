@@ -128,7 +128,11 @@ fi
 step "3. xdg-open parvola://space/abc on a private display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
 xvfb_pid=$!
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$out/bus" >"$out/dbus.log" 2>&1 &
+# The bus starts the accessibility bus and its registry on demand; they leave
+# in their own time once it has gone, and the reaper waits for them (and ends
+# them if they stay): killing bus_pid ends them all.
+tests/testing/reaper.py -- dbus-daemon --session --nofork --nopidfile --print-address=3 \
+  3>"$out/bus" >"$out/dbus.log" 2>&1 &
 bus_pid=$!
 until_true "Xvfb and the session bus start" test -s "$out/display" -a -s "$out/bus"
 export DISPLAY=":$(cat "$out/display")" DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$out/bus")

@@ -84,8 +84,12 @@ def outer(app: str) -> int:
         env["DISPLAY"] = display
         env[INNER] = "1"
         # The bus daemon and what it starts (the accessibility bus and its
-        # registry) inherit this environment, the display included.
-        return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), app],
+        # registry) inherit this environment, the display included. Those
+        # services leave in their own time once the bus has gone: the reaper
+        # waits for them, and ends them if they stay.
+        reaper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "reaper.py")
+        return subprocess.run([sys.executable, reaper, "--", "dbus-run-session", "--",
+                               sys.executable, os.path.abspath(__file__), app],
                               env=env, timeout=10 * DEADLINE).returncode
     finally:
         if server is not None:

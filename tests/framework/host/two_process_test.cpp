@@ -216,6 +216,11 @@ TEST_F(TwoProcesses, XdgOpenReachesTheRunningInstance) {
     environment.remove(QString::fromLatin1(name));
   }
   environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display_number.trimmed()));
+  // No session bus: an address where nothing listens. Left unset, xdg-open's
+  // question for the desktop's session manager has libdbus autolaunch a bus
+  // through X, which outlives the test.
+  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QStringLiteral("unix:path=") + root.filePath(QStringLiteral("no-bus")));
   environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("share")));
   environment.insert(QStringLiteral("XDG_DATA_DIRS"), root.filePath(QStringLiteral("share")));
   environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
