@@ -22,6 +22,8 @@ packages=(
   fonts-roboto fontconfig
   # the screen-reader bus and its Python client, for the accessibility test
   at-spi2-core python3-pyatspi dbus
+  # the window-to-front tests under real window managers (tests/front/)
+  mutter kwin-x11 python3-xlib
 )
 for group in "$@"; do
   case $group in
