@@ -20,6 +20,12 @@ On a private X server, session bus and window manager (x11_session.py):
      sequence is completed (`remove:` seen on the root; under mutter also
      its own log line).
 
+With --app, the real application first shows itself to the same desktop:
+its first launch, started with an announced startup id, completes it; its
+window has the class "parvola" (its desktop entry), the name "Parvola", an
+icon in several sizes, a size that fits the work area, centred, and a
+minimum size the window manager is told.
+
 The instance is the activation probe (--probe): a window titled "Parvola"
 whose bring_to_front() gets the activation the test hands it. Prints the
 window manager's relevant log lines and how long each step took; exits 0 when
@@ -74,7 +80,46 @@ class Instance:
         self.session.until(lambda: self.said("activated"), "the instance ran bring_to_front")
 
 
-def run(wm, probe):
+def check_app(session, app, check, new_startup_id):
+    """The real application's first launch and its window as the desktop
+    sees it."""
+    startup_id, stamp = new_startup_id()
+    session.announce(startup_id, stamp)
+    env = dict(session.env, DESKTOP_STARTUP_ID=startup_id)
+    process = session.start("app", [app], env)
+    window = session.until(lambda: session.managed_window_of(process.pid), "the application's window is managed")
+    session.until(lambda: session.completed(startup_id), "the application completes its startup sequence")
+    check(True, f"application: its first launch completed its startup sequence {startup_id}")
+    xwindow = session.window(window)
+    wm_class = session.property(xwindow, "WM_CLASS")
+    check(wm_class is not None and bytes(wm_class).split(b"\0")[:2] == [b"parvola", b"parvola"],
+          f"application: WM_CLASS is parvola, parvola (desktop entry parvola.desktop): {wm_class!r}")
+    name = session.property(xwindow, "_NET_WM_NAME")
+    check(name is not None and bytes(name) == b"Parvola", f"application: _NET_WM_NAME is Parvola: {name!r}")
+    icon = session.property(xwindow, "_NET_WM_ICON")
+    sizes = []
+    at = 0
+    while icon is not None and at + 2 <= len(icon):
+        width, height = icon[at], icon[at + 1]
+        sizes.append((width, height))
+        at += 2 + width * height
+    check({(16, 16), (32, 32), (48, 48), (128, 128)} <= set(sizes), f"application: _NET_WM_ICON sizes {sizes}")
+    hints = xwindow.get_wm_normal_hints()
+    check(hints is not None and (hints.min_width, hints.min_height) == (320, 240),
+          f"application: minimum size {hints.min_width}x{hints.min_height}" if hints else "application: no size hints")
+    workarea = session.root_property("_NET_WORKAREA")
+    x, y, width, height = session.root_rect(xwindow)
+    if workarea is not None and len(workarea) >= 4:
+        wx, wy, ww, wh = workarea[:4]
+        check(wx <= x and wy <= y and x + width <= wx + ww and y + height <= wy + wh,
+              f"application: the window {width}x{height}+{x}+{y} lies in the work area {ww}x{wh}+{wx}+{wy}")
+        check(width <= 1280 and height <= 720 and abs((x + width / 2) - (wx + ww / 2)) <= 2,
+              f"application: the window is centred across the work area")
+    process.terminate()
+    process.wait(timeout=x11_session.WATCHDOG)
+
+
+def run(wm, probe, app):
     session = x11_session.Session(wm)
     failures = []
 
@@ -93,6 +138,9 @@ def run(wm, probe):
     try:
         session.open()
         browser = session.open_browser()
+
+        if app:
+            check_app(session, app, check, new_startup_id)
 
         # 1. The first launch completes its own startup sequence.
         first_id, stamp = new_startup_id()
@@ -165,13 +213,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--wm", required=True, choices=sorted(x11_session.WINDOW_MANAGERS))
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--app")
     args = parser.parse_args()
     wm_binary = x11_session.WINDOW_MANAGERS[args.wm][0][0]
     for tool in (wm_binary, "Xvfb", "xdotool", "dbus-daemon"):
         if shutil.which(tool) is None:
             print(f"skipped: {tool} is not installed (scripts/setup.sh installs it)")
             return 77
-    return run(args.wm, args.probe)
+    return run(args.wm, args.probe, args.app)
 
 
 if __name__ == "__main__":
