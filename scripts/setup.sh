@@ -24,6 +24,7 @@ packages=(
   at-spi2-core python3-pyatspi dbus
   # the window-to-front tests under real window managers (tests/front/)
   mutter kwin-x11 python3-xlib
+  sway qt6-wayland libwayland-dev wayland-protocols
   # the window icon's PNGs, rendered from packaging/parvola.svg at build time
   librsvg2-bin
 )
