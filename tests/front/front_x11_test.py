@@ -151,18 +151,30 @@ def run(wm, probe, app):
         session.until(lambda: session.active_window() == instance.window, "the new window has the focus")
 
         # 2. Not forwarded: the window manager refuses and asks for attention.
-        user_time = session.use_browser(avoid=[instance.window])
-        startup_id, stamp = new_startup_id()
-        session.announce(startup_id, stamp)
-        started = time.monotonic()
-        instance.activate(None)
-        session.until(lambda: DEMANDS_ATTENTION in session.states(instance.window),
-                      "the refused window demands attention")
-        print(f"      not forwarded: DEMANDS_ATTENTION after {time.monotonic() - started:.3f} s "
+        # Qt asks at the time of the last event its own connection saw; when
+        # that event came after the user's last input (a property change on
+        # its window, as a loaded machine may deliver late) the window
+        # manager grants it by accident, which is the old behaviour too: the
+        # user tries again, and one refusal must come.
+        for attempt in range(1, 4):
+            user_time = session.use_browser(avoid=[instance.window])
+            startup_id, stamp = new_startup_id()
+            session.announce(startup_id, stamp)
+            started = time.monotonic()
+            instance.activate(None)
+            session.until(lambda: DEMANDS_ATTENTION in session.states(instance.window)
+                          or session.active_window() == instance.window,
+                          "the window manager decides on the activation")
+            session.send_startup(f'remove: ID="{startup_id}"')  # as the launcher's timeout would
+            if session.active_window() != instance.window:
+                break
+            print(f"      not forwarded, attempt {attempt}: granted by accident (Qt's own last event time "
+                  f"after the user's input at {user_time})")
+        print(f"      not forwarded: decided after {time.monotonic() - started:.3f} s "
               f"(browser user time {user_time}, launch time {stamp})")
+        check(DEMANDS_ATTENTION in session.states(instance.window), "not forwarded: Parvola demands attention")
         check(session.active_window() == browser, "not forwarded: the browser stays the active window")
         check(session.stacking()[-1:] != [instance.window], "not forwarded: Parvola is not on top")
-        session.send_startup(f'remove: ID="{startup_id}"')  # as the launcher's timeout would
 
         # 3. Forwarded: Parvola comes to the front and the sequence ends.
         user_time = session.use_browser(avoid=[instance.window])
