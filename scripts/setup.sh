@@ -12,6 +12,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
   libgl-dev libxkbcommon-dev
+  # X11 window activation at the launcher's time (the host's libxcb calls)
+  libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev llvm-14
   xvfb xauth x11-utils xdotool imagemagick xdg-utils
@@ -20,6 +22,11 @@ packages=(
   fonts-roboto fontconfig
   # the screen-reader bus and its Python client, for the accessibility test
   at-spi2-core python3-pyatspi dbus
+  # the window-to-front tests under real window managers (tests/front/)
+  mutter kwin-x11 python3-xlib
+  sway qt6-wayland libwayland-dev wayland-protocols
+  # the window icon's PNGs, rendered from packaging/parvola.svg at build time
+  librsvg2-bin
 )
 for group in "$@"; do
   case $group in

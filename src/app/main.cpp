@@ -1,15 +1,37 @@
 // Parvola's entry point: the router over the route table, then the root.
 #include <QApplication>
+#include <QIcon>
 #include <QWindow>
 #include <memory>
 
 #include "app/parvola_app.h"
 #include "app/routing/routes.g.h"
+#include "framework/async/event_loop.h"
 #include "framework/cpu/vector_state.h"
 #include "framework/host/desktop_start.h"
 #include "framework/host/window_activation.h"
 #include "framework/routing/router.h"
 #include "framework/ui/root_view.h"
+
+namespace {
+
+// What the desktop knows the application by: its desktop entry
+// (parvola.desktop: the Wayland app id and the X11 class), its name, and its
+// window icon (on Windows the executable's own).
+void present_as_parvola() {
+  QGuiApplication::setApplicationName(QStringLiteral("parvola"));
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Parvola"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("parvola"));
+#ifndef Q_OS_WIN
+  QIcon icon;  // each size is read when a window first needs it
+  for (const int size : {16, 24, 32, 48, 64, 128}) {
+    icon.addFile(QStringLiteral(":/parvola/icons/%1.png").arg(size), QSize(size, size));
+  }
+  QGuiApplication::setWindowIcon(icon);
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace parvola;
@@ -21,6 +43,7 @@ int main(int argc, char** argv) {
   // Qt's start-up leaves the vector state dirty on some processors; what
   // runs next should not pay for it.
   cpu::clear_upper_vector_state();
+  present_as_parvola();
   start.host->set_activate_handler([](const host::Activation& activation) {
     const ui::RootView* view = ui::app_root_view();
     if (view != nullptr && view->window()->windowHandle() != nullptr) {
@@ -29,6 +52,11 @@ int main(int argc, char** argv) {
   });
   auto routes = $appRoutes();
   _router.set(routing::Router::create(std::move(routes), std::move(start.host)));
-  ui::run_app(ParvolaApp::instance());
+  ui::run_app(ParvolaApp::instance(), parvola_window_size());
+  async::EventLoop::post([] {  // once run_app has shown the window
+    if (const ui::RootView* view = ui::app_root_view(); view != nullptr && view->window()->windowHandle() != nullptr) {
+      host::complete_launch(*view->window()->windowHandle());
+    }
+  });
   return QApplication::exec();
 }

@@ -19,6 +19,10 @@ ui::AppFrameSettings parvola_frame_settings(std::shared_ptr<routing::Router> rou
   };
 }
 
+ui::WindowSize parvola_window_size() {
+  return {.preferred = QSize(1280, 720), .screen_share = 0.85, .minimum = QSize(320, 240)};
+}
+
 const std::shared_ptr<const ParvolaApp>& ParvolaApp::instance() {
   static const std::shared_ptr<const ParvolaApp> app(new ParvolaApp());
   return app;

@@ -4,6 +4,7 @@
 
 #include "framework/routing/router.h"
 #include "framework/ui/app_frame.h"
+#include "framework/ui/root_view.h"
 #include "framework/ui/stateless_component.h"
 #include "framework/values/single_assignment.h"
 
@@ -19,6 +20,12 @@ extern values::SingleAssignment<std::shared_ptr<routing::Router>> _router;
 /// a 200 ms linear theme transition, and the title handed to the router's
 /// host.
 [[nodiscard]] ui::AppFrameSettings parvola_frame_settings(std::shared_ptr<routing::Router> router);
+
+/// The first size of Parvola's window: 1280x720 logical pixels where the
+/// screen has room, else 85 % of its available geometry, centred; never
+/// less than 320x240, where every page still shows all it has (the welcome
+/// text whole, the error page's "Home" inside the window).
+[[nodiscard]] ui::WindowSize parvola_window_size();
 
 /// The root component: the application frame over `_router`. It has no
 /// fields and no state; one shared constant is used.

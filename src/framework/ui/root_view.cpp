@@ -1,6 +1,7 @@
 #include "framework/ui/root_view.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -88,18 +89,36 @@ void release_app_view() { app_view().reset(); }
 
 RootView* app_root_view() { return app_view().get(); }
 
-void run_app(ComponentPtr root, QSize size) {
+QRect initial_window_geometry(const WindowSize& size, const QRect& available) {
+  if (!available.isValid()) return QRect(QPoint(), size.preferred.expandedTo(size.minimum));
+  const QSize share(static_cast<int>(available.width() * size.screen_share),
+                    static_cast<int>(available.height() * size.screen_share));
+  const QSize chosen = size.preferred.boundedTo(share).expandedTo(size.minimum).boundedTo(available.size());
+  QRect geometry(QPoint(), chosen);
+  geometry.moveCenter(available.center());
+  return geometry;
+}
+
+void run_app(ComponentPtr root, WindowSize size) {
   async::EventLoop::post([root = std::move(root), size]() mutable {
     auto& view = app_view();
     const bool first = !view;
     view = std::make_unique<RootView>(std::move(root));
-    view->window()->resize(size);
-    view->window()->show();
+    QWidget* window = view->window();
+    if (!size.minimum.isEmpty()) window->setMinimumSize(size.minimum);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    window->setGeometry(initial_window_geometry(size, screen != nullptr ? screen->availableGeometry() : QRect()));
+    window->show();
     if (first) {
       QObject::connect(qApp, &QCoreApplication::aboutToQuit, &release_app_view);
       qAddPostRoutine(&release_app_view);
     }
   });
+}
+
+void run_app(ComponentPtr root, QSize preferred) {
+  run_app(std::move(root),
+          WindowSize{.preferred = preferred, .screen_share = WindowSize{}.screen_share, .minimum = {}});
 }
 
 }  // namespace parvola::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <memory>
@@ -42,11 +43,33 @@ class RootView {
   std::unique_ptr<RootElement> root_;
 };
 
+/// The first size of an application's window, in logical pixels (the same
+/// at any screen scale), and the least it may be made.
+struct WindowSize {
+  /// What the window asks for on a screen with room for it.
+  QSize preferred{1280, 720};
+  /// At most this share of the screen's available width and height.
+  qreal screen_share = 0.85;
+  /// The least size (empty: what the content asks for).
+  QSize minimum;
+};
+
+/// Where a window of `size` first goes in `available` (a screen's available
+/// geometry): the preferred size, shrunk to the share of the available
+/// geometry and grown to the minimum (but never past the available
+/// geometry), centred in it.
+[[nodiscard]] QRect initial_window_geometry(const WindowSize& size, const QRect& available);
+
 /// Starts the toolkit with `root`: schedules, on the event loop, the
-/// mounting of the root into a new top-level window of `size` logical px and
-/// its showing (the first frame), and returns at once. The view lives until
-/// the application quits (or QApplication goes). Needs a QApplication.
-void run_app(ComponentPtr root, QSize size = QSize(1280, 720));
+/// mounting of the root into a new top-level window, its sizing (`size`, on
+/// the primary screen) and its showing (the first frame), and returns at
+/// once. The view lives until the application quits (or QApplication goes).
+/// Needs a QApplication.
+void run_app(ComponentPtr root, WindowSize size = {});
+
+/// As above, with the window's preferred size; no minimum beyond the
+/// content's.
+void run_app(ComponentPtr root, QSize preferred);
 
 /// The view run_app() made, once its task has run; null before.
 [[nodiscard]] RootView* app_root_view();

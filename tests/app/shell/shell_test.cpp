@@ -2,18 +2,20 @@
 // frame settings, and what the user sees at each kind of location.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
 
 #include "app/parvola_app.h"
 #include "app/routing/routes.g.h"
-#include "testing/test_host.h"
 #include "framework/routing/router.h"
 #include "framework/theme/theme.h"
 #include "framework/ui/app_frame.h"
+#include "framework/ui/progress_indicator_widget.h"
 #include "framework/ui/selectable_text.h"
 #include "framework/values/single_assignment.h"
+#include "testing/test_host.h"
 #include "testing/ui_tester.h"
 
 namespace parvola {
@@ -153,6 +155,45 @@ TEST(Shell, HomeReplacesTheErrorPageForGood) {
   tester.pump();
   EXPECT_NE(tester.find_text(welcome), nullptr);
   EXPECT_EQ(host->reported_locations(), (QStringList{"/nowhere", "/"}));
+}
+
+// At the least size the window can be made, every page still shows all it
+// has: the welcome text whole, the error page's title and its "Home" button
+// whole and inside the window (the description wraps and scrolls), the
+// space page's top bar and its spinner.
+TEST(Shell, EveryPageFitsTheSmallestWindow) {
+  const QSize smallest = parvola_window_size().minimum;
+  ASSERT_FALSE(smallest.isEmpty());
+  const QString long_location = "/" + QString("a-location-that-matches-no-route/").repeated(8);
+  const QString space = "/space/0b4fb5b0-6f3c-4bd6-9d3c-0b2d1b7c1a11";
+  for (const QString& location : {QString("/"), QString("/nowhere"), long_location, space}) {
+    SCOPED_TRACE(location.toStdString());
+    testing::UiTester tester(ui::app_frame(parvola_frame_settings(router_at(location))), smallest);
+    tester.pump();
+    QWidget* window = tester.window();
+    EXPECT_EQ(window->size(), smallest);
+    const QRect inside(QPoint(), window->size());
+    int checked = 0;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+      if (!widget->isVisibleTo(window) || widget->size().isEmpty()) continue;
+      const bool label = qobject_cast<QLabel*>(widget) != nullptr;
+      const bool button = qobject_cast<QAbstractButton*>(widget) != nullptr;
+      const bool spinner = qobject_cast<ui::ProgressIndicatorWidget*>(widget) != nullptr;
+      if (!label && !button && !spinner) continue;
+      const QRect area(widget->mapTo(window, QPoint()), widget->size());
+      EXPECT_TRUE(inside.contains(area)) << widget->metaObject()->className() << " at " << area.x() << "," << area.y()
+                                         << " " << area.width() << "x" << area.height();
+      // A label shows its text whole, or elided where its style says so.
+      if (label && widget->toolTip().isEmpty()) {
+        EXPECT_GE(widget->width(), widget->sizeHint().width()) << qPrintable(widget->property("text").toString());
+      }
+      if (button) {
+        EXPECT_GE(widget->height(), widget->minimumSizeHint().height());
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, 0);
+  }
 }
 
 // PNGs of both pages, for people to look at: written to the folder named by

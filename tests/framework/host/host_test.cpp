@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QWindow>
 #include <memory>
+#include <optional>
 
 #include "framework/host/desktop_host.h"
 #include "framework/host/instance_claim.h"
@@ -281,6 +282,52 @@ TEST(DesktopHostWindow, BringToFrontRestoresAMinimisedWindow) {
   bring_to_front(window, Activation{});
   EXPECT_TRUE(window.isVisible());
   EXPECT_FALSE(window.windowStates() & Qt::WindowMinimized);
+}
+
+}  // namespace
+}  // namespace parvola::host
+
+namespace parvola::host {
+namespace {
+
+TEST(WindowActivation, AMaximisedWindowComesBackMaximised) {
+  QWindow window;
+  window.resize(200, 100);
+  window.show();
+  window.setWindowStates(Qt::WindowMaximized | Qt::WindowMinimized);
+  bring_to_front(window, Activation{});
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.windowStates(), Qt::WindowStates(Qt::WindowMaximized));
+}
+
+TEST(WindowActivation, TheLaunchersTimeIsTheNumberAfterTheLastTime) {
+  const struct {
+    const char* id;
+    std::optional<quint32> time;
+  } cases[] = {
+      {"gnome-shell-1234-host-parvola-0_TIME51423", 51423u},
+      {"kwin;host;1234;5_TIME4294967295", 4294967295u},  // the largest X time
+      {"a_TIME1_TIME77", 77u},                           // the last one counts
+      {"x_TIME4294967296", std::nullopt},                // past 32 bits
+      {"x_TIME99999999999", std::nullopt},
+      {"x_TIME0", std::nullopt},  // CurrentTime is no user action
+      {"x_TIME", std::nullopt},
+      {"x_TIME12a", std::nullopt},
+      {"x_TIME-5", std::nullopt},
+      {"x_TIME 5", std::nullopt},
+      {"x_TIME0x1F", std::nullopt},
+      {"no-time-here", std::nullopt},
+      {"", std::nullopt},
+      {"8f2d1c0a-wayland-token", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(detail::startup_id_time(QByteArray(c.id)), c.time) << c.id;
+  }
+}
+
+TEST(WindowActivation, TheRemoveMessageQuotesTheId) {
+  EXPECT_EQ(detail::startup_remove_message("id_TIME5"), QByteArray(R"(remove: ID="id_TIME5")"));
+  EXPECT_EQ(detail::startup_remove_message(R"(a"b\c)"), QByteArray(R"(remove: ID="a\"b\\c")"));
 }
 
 }  // namespace

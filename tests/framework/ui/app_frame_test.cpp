@@ -282,10 +282,59 @@ TEST_F(AppFrameFixture, RunAppShowsTheRootInALaterTaskAndTheBackKeyReachesTheRou
   EXPECT_EQ(routing->back_requests, 1);
   EXPECT_EQ(log, (Log{"init home"}));  // nothing to go back to: the page stays
 
-  // Hand the process-wide view something that outlives this test's log.
-  run_app(text("done"));
+  // Hand the process-wide view something that outlives this test's log:
+  // a window that asks for more than the screen has gets a share of it,
+  // centred, and keeps its minimum.
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  run_app(text("done"), WindowSize{.preferred = QSize(4000, 3000), .screen_share = 0.5, .minimum = QSize(100, 90)});
   testing::pump();
   EXPECT_EQ(log, (Log{"init home", "dispose home"}));
+  window = app_root_view()->window();
+  EXPECT_EQ(window->size(), QSize(available.width() / 2, available.height() / 2));
+  EXPECT_EQ(window->geometry().center(), available.center());
+  EXPECT_EQ(window->minimumSize(), QSize(100, 90));
+}
+
+TEST(InitialWindowGeometry, APreferredSizeShrunkToAShareOfTheScreenGrownToTheMinimumAndCentred) {
+  const struct {
+    const char* what;
+    WindowSize size;
+    QRect available;
+    QRect expected;
+  } cases[] = {
+      {"room enough",
+       {.preferred = {1280, 720}, .screen_share = 0.85, .minimum = {320, 240}},
+       QRect(0, 0, 1920, 1040),
+       QRect(320, 160, 1280, 720)},
+      // 1280x800 at 150 %: 853x533 logical, less a 27 px panel.
+      {"a small screen at 150 %",
+       {.preferred = {1280, 720}, .screen_share = 0.85, .minimum = {320, 240}},
+       QRect(0, 27, 853, 506),
+       QRect(64, 65, 725, 430)},
+      {"a screen beside another",
+       {.preferred = {1280, 720}, .screen_share = 0.85, .minimum = {320, 240}},
+       QRect(1920, 0, 1366, 728),
+       QRect(2022, 55, 1161, 618)},
+      {"the minimum wins over the share",
+       {.preferred = {1280, 720}, .screen_share = 0.5, .minimum = {320, 240}},
+       QRect(0, 0, 400, 300),
+       QRect(40, 30, 320, 240)},
+      {"never past the screen",
+       {.preferred = {1280, 720}, .screen_share = 0.85, .minimum = {320, 240}},
+       QRect(0, 0, 300, 200),
+       QRect(0, 0, 300, 200)},
+      {"no minimum",
+       {.preferred = {640, 480}, .screen_share = 0.85, .minimum = {}},
+       QRect(0, 0, 800, 600),
+       QRect(80, 60, 640, 480)},
+      {"no screen",
+       {.preferred = {640, 480}, .screen_share = 0.85, .minimum = {700, 100}},
+       QRect(),
+       QRect(0, 0, 700, 480)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(initial_window_geometry(c.size, c.available), c.expected) << c.what;
+  }
 }
 
 TEST_F(AppFrameFixture, AZeroTransitionShowsANewPageAtOnce) {

@@ -1,0 +1,335 @@
+"""A private X11 desktop for the window-to-front tests: an X server (Xvfb)
+on a display it picks itself, a session bus of its own, a window manager
+(mutter or kwin_x11), and the user's side: a small "browser" window that
+takes the user's input (xdotool) and a launcher that makes and announces
+startup ids as a desktop launcher with StartupNotify=true does.
+
+Everything it starts, and whatever those start, is ended by process id when
+the session closes; close() says what it had to end.
+"""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from Xlib import X, Xatom, display, protocol
+
+WATCHDOG = 60.0  # seconds; only a hang takes this long
+
+WINDOW_MANAGERS = {
+    # MUTTER_DEBUG makes mutter log its focus and startup-notification
+    # decisions, which the tests quote.
+    "mutter": (["mutter", "--x11", "--replace", "--sm-disable"], {"MUTTER_DEBUG": "focus,startup"}),
+    "kwin": (["kwin_x11", "--replace"], {"QT_QPA_PLATFORM": "xcb", "QT_LOGGING_RULES": "kwin_*.debug=true"}),
+}
+
+
+def children_of(pids):
+    """Every living descendant of `pids` (from /proc), deepest last."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            parents.setdefault(int(fields[1]), []).append(int(entry))
+        except OSError:
+            continue
+    found, todo = [], list(pids)
+    while todo:
+        for child in parents.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class Session:
+    def __init__(self, wm):
+        if wm not in WINDOW_MANAGERS:
+            raise ValueError(f"unknown window manager {wm}")
+        self.wm = wm
+        self.dir = tempfile.mkdtemp(prefix=f"parvola-front-{wm}-")
+        self.runtime = os.path.join(self.dir, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        self.processes = []  # (name, Popen)
+        self.display = None
+        self.env = None
+        self.startup_messages = []  # complete startup-notification messages seen on the root
+        self._partial = {}
+        self.browser = None
+        self.last_time = None
+
+    # -- processes --------------------------------------------------------
+
+    def start(self, name, argv, env, **kwargs):
+        log = open(os.path.join(self.dir, f"{name}.log"), "wb")
+        process = subprocess.Popen(argv, env=env, stdout=kwargs.pop("stdout", log), stderr=log,
+                                   stdin=kwargs.pop("stdin", subprocess.DEVNULL), **kwargs)
+        self.processes.append((name, process))
+        return process
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.dir, f"{name}.log"), errors="replace") as log:
+                return log.read()
+        except OSError:
+            return ""
+
+    def open(self):
+        read_end, write_end = os.pipe()
+        xvfb = self.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                                   "-nolisten", "tcp", "-noreset"], dict(os.environ), pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], WATCHDOG)
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                raise RuntimeError("Xvfb did not start: " + self.log("xvfb")[-500:])
+            number += chunk
+        os.close(read_end)
+        name = ":" + number.decode().strip()
+
+        read_end, write_end = os.pipe()
+        self.start("bus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}"],
+                   dict(os.environ), pass_fds=(write_end,))
+        os.close(write_end)
+        address = b""
+        while not address.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], WATCHDOG)
+            chunk = os.read(read_end, 256) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                raise RuntimeError("the session bus did not start: " + self.log("bus")[-500:])
+            address += chunk
+        os.close(read_end)
+
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN", "WAYLAND_DISPLAY", "XAUTHORITY")}
+        env.update(DISPLAY=name, DBUS_SESSION_BUS_ADDRESS=address.decode().strip(), XDG_RUNTIME_DIR=self.runtime,
+                   QT_QPA_PLATFORM="xcb", XDG_SESSION_TYPE="x11", HOME=self.dir)
+        self.env = env
+        self.display = display.Display(name)
+        root = self.display.screen().root
+        root.change_attributes(event_mask=X.PropertyChangeMask | X.SubstructureNotifyMask)
+        self.display.sync()
+
+        argv, extra = WINDOW_MANAGERS[self.wm]
+        self.start("wm", argv, dict(env, **extra))
+        self.until(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK") and
+                   self.root_property("_NET_SUPPORTED"), f"{self.wm} manages the display")
+        return self
+
+    def close(self):
+        """Ends every process this session started, and their children, by
+        id; returns the names of those that were still running."""
+        tops = [p.pid for _, p in self.processes if p.poll() is None]
+        everything = children_of([p.pid for _, p in self.processes]) + tops
+        if self.display is not None:
+            try:
+                self.display.close()
+            except Exception:
+                pass
+            self.display = None
+        for pid in reversed(everything):
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and any(alive(pid) for pid in everything):
+            for _, process in self.processes:
+                process.poll()
+            time.sleep(0.05)
+        for pid in everything:
+            if alive(pid):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        for _, process in self.processes:
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+        left = [pid for pid in everything if alive(pid)]
+        return left
+
+    def remove(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # -- X ----------------------------------------------------------------
+
+    def atom(self, name):
+        return self.display.intern_atom(name)
+
+    def property(self, window, name, kind=X.AnyPropertyType):
+        try:
+            reply = window.get_full_property(self.atom(name), kind)
+        except Exception:
+            return None
+        return reply.value if reply is not None else None
+
+    def root_property(self, name):
+        return self.property(self.display.screen().root, name)
+
+    def window(self, xid):
+        return self.display.create_resource_object("window", xid)
+
+    def active_window(self):
+        value = self.root_property("_NET_ACTIVE_WINDOW")
+        return value[0] if value is not None and len(value) else 0
+
+    def stacking(self):
+        value = self.root_property("_NET_CLIENT_LIST_STACKING")
+        return list(value) if value is not None else []
+
+    def states(self, xid):
+        value = self.property(self.window(xid), "_NET_WM_STATE")
+        return {self.display.get_atom_name(a) for a in value} if value is not None else set()
+
+    def managed_window_of(self, pid):
+        """The managed client window whose _NET_WM_PID is `pid`, or None."""
+        for xid in (self.root_property("_NET_CLIENT_LIST") or []):
+            value = self.property(self.window(xid), "_NET_WM_PID")
+            if value is not None and len(value) and value[0] == pid:
+                return xid
+        return None
+
+    def pump(self):
+        """Handles the events that have arrived: the browser's input (its
+        user time, as a toolkit keeps it), property changes (server times)
+        and startup-notification messages on the root."""
+        begin, more = self.atom("_NET_STARTUP_INFO_BEGIN"), self.atom("_NET_STARTUP_INFO")
+        while self.display.pending_events():
+            event = self.display.next_event()
+            if event.type in (X.KeyPress, X.ButtonPress) and self.browser is not None \
+                    and event.window.id == self.browser.id:
+                self.browser.change_property(self.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL, 32, [event.time])
+                self.last_time = event.time
+            elif event.type == X.PropertyNotify:
+                self.last_time = event.time
+            elif event.type == X.ClientMessage and event.client_type in (begin, more):
+                key = event.window.id
+                text = self._partial.get(key, b"") if event.client_type == more else b""
+                fmt, data = event.data
+                text += bytes(data)
+                if b"\0" in text:
+                    self.startup_messages.append(text.split(b"\0", 1)[0].decode(errors="replace"))
+                    self._partial.pop(key, None)
+                else:
+                    self._partial[key] = text
+
+    def until(self, condition, what, timeout=WATCHDOG):
+        """Waits for `condition` on the events as they come; fails naming
+        `what` after the watchdog."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.pump()
+            result = condition()
+            if result:
+                return result
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"timed out waiting until {what}")
+            select.select([self.display.fileno()], [], [], min(left, 0.05))
+
+    def server_time(self):
+        """The X server's current time, read from a property change on the
+        browser window (how a launcher learns it)."""
+        stamp = self.atom("PARVOLA_TEST_TIME")
+        self.last_time = None
+        self.browser.change_property(stamp, Xatom.CARDINAL, 32, [0])
+        self.display.flush()
+        return self.until(lambda: self.last_time, "the server reports its time")
+
+    # -- the user's side ----------------------------------------------------
+
+    def open_browser(self):
+        """A small window that stands for the browser the user clicks a link
+        in; returns its id once the window manager manages it."""
+        screen = self.display.screen()
+        self.browser = screen.root.create_window(
+            40, 40, 1100, 700, 0, screen.root_depth, background_pixel=screen.white_pixel,
+            event_mask=X.KeyPressMask | X.ButtonPressMask | X.PropertyChangeMask | X.StructureNotifyMask)
+        self.browser.set_wm_name("Browser")
+        self.browser.set_wm_class("browser", "Browser")
+        self.browser.change_property(self.atom("_NET_WM_NAME"), self.atom("UTF8_STRING"), 8, b"Browser")
+        self.browser.change_property(self.atom("_NET_WM_PID"), Xatom.CARDINAL, 32, [os.getpid()])
+        self.browser.set_wm_protocols([self.atom("WM_DELETE_WINDOW"), self.atom("WM_TAKE_FOCUS")])
+        self.browser.set_wm_hints(flags=1, input=1)
+        self.browser.map()
+        self.display.flush()
+        self.until(lambda: self.browser.id in (self.root_property("_NET_CLIENT_LIST") or []),
+                   "the browser window is managed")
+        return self.browser.id
+
+    def root_rect(self, window):
+        """(x, y, width, height) of a window in root coordinates."""
+        geometry = window.get_geometry()
+        position = window.translate_coords(self.display.screen().root, 0, 0)
+        return -position.x, -position.y, geometry.width, geometry.height
+
+    def use_browser(self, avoid=()):
+        """The user clicks into the browser, at a point no window of `avoid`
+        covers, and types, through the X server (xdotool), until the browser
+        is the active window and has seen the input; returns its user time."""
+        self.last_time = None
+        bx, by, bw, bh = self.root_rect(self.browser)
+        covers = [self.root_rect(self.window(xid)) for xid in avoid]
+        points = [(bx + bw * i // 8, by + bh * j // 8) for i in range(1, 8) for j in range(1, 8)]
+        free = [(x, y) for x, y in points
+                if not any(cx - 40 <= x < cx + cw + 40 and cy - 60 <= y < cy + ch + 40 for cx, cy, cw, ch in covers)]
+        if not free:
+            raise AssertionError("every point of the browser is covered")
+        x, y = free[0]
+        # A click that lands while the window manager is busy with another
+        # window may be lost: the user clicks again.
+        for attempt in range(5):
+            subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=self.env, check=True)
+            try:
+                self.until(lambda: self.active_window() == self.browser.id, "the browser is active after the click",
+                           timeout=WATCHDOG / 5)
+                break
+            except AssertionError:
+                if attempt == 4:
+                    raise
+        subprocess.run(["xdotool", "type", "--window", "0", "parvola link"], env=self.env, check=True)
+        self.until(lambda: self.property(self.browser, "_NET_WM_USER_TIME") is not None and
+                   self.last_time is not None, "the browser saw the typing")
+        return self.property(self.browser, "_NET_WM_USER_TIME")[0]
+
+    def announce(self, startup_id, timestamp):
+        """A launcher's `new:` message for the startup id."""
+        self.send_startup(f'new: ID="{startup_id}" NAME="Parvola" SCREEN=0 BIN="parvola" ICON="parvola" '
+                          f'DESKTOP=0 TIMESTAMP={timestamp} WMCLASS="parvola" APPLICATION_ID="parvola.desktop"')
+
+    def send_startup(self, message):
+        root = self.display.screen().root
+        data = message.encode() + b"\0"
+        for at in range(0, len(data), 20):
+            chunk = data[at:at + 20].ljust(20, b"\0")
+            event = protocol.event.ClientMessage(
+                window=self.browser, client_type=self.atom("_NET_STARTUP_INFO_BEGIN" if at == 0 else "_NET_STARTUP_INFO"),
+                data=(8, chunk))
+            root.send_event(event, event_mask=X.PropertyChangeMask)
+        self.display.flush()
+
+    def completed(self, startup_id):
+        """Whether a `remove:` message for the startup id went past."""
+        return any(m.startswith("remove:") and (f'ID="{startup_id}"' in m or m.endswith(f"ID={startup_id}"))
+                   for m in self.startup_messages)
