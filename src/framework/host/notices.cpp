@@ -74,6 +74,8 @@ QString cannot_publish(const QString& name, const QString& error) {
 
 QString no_instance_in_time() { return QStringLiteral("no instance took the link and none could be started in time"); }
 
+QString unknown_user() { return QStringLiteral("the user's security identifier is unknown"); }
+
 QString older_link_ignored(const AppIdentity& identity) {
   return line(identity, QStringLiteral("a link clicked before the one on show arrived late; the window keeps its "
                                        "page"));

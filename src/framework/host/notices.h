@@ -37,6 +37,7 @@ void say(const QString& line);
 [[nodiscard]] QString cannot_listen(const QString& name, const QString& error);
 [[nodiscard]] QString cannot_publish(const QString& name, const QString& error);
 [[nodiscard]] QString no_instance_in_time();
+[[nodiscard]] QString unknown_user();
 
 // The running instance.
 [[nodiscard]] QString older_link_ignored(const AppIdentity& identity);

@@ -21,6 +21,7 @@
 #include "framework/host/instance_client.h"
 #include "framework/host/instance_server.h"
 #include "framework/host/peer_identity.h"
+#include "framework/host/windows_user.h"
 #include "launch.h"
 #include "run_until.h"
 
@@ -42,6 +43,18 @@ QByteArray current_token_user() {
 }
 
 PSID user_sid(QByteArray& token_user) { return reinterpret_cast<TOKEN_USER*>(token_user.data())->User.Sid; }
+
+// The one helper that reads a process's user gives what the token says.
+TEST(WindowsPipe, TheUserOfAProcessIsItsTokensUser) {
+  QByteArray token_user = current_token_user();
+  ASSERT_FALSE(token_user.isEmpty());
+  QByteArray sid = process_user_sid(GetCurrentProcess());
+  ASSERT_FALSE(sid.isEmpty());
+  EXPECT_TRUE(EqualSid(sid.data(), user_sid(token_user)));
+  EXPECT_TRUE(sid_text(sid).startsWith(QLatin1String("S-1-"))) << sid_text(sid).toStdString();
+  EXPECT_TRUE(process_user_sid(nullptr).isEmpty());
+  EXPECT_TRUE(sid_text(QByteArray("not a sid")).isEmpty());
+}
 
 // Windows lets the instance bring its window forward only with a right the
 // launch passes on: before its message goes, the launch names the process
