@@ -36,22 +36,24 @@ void present_as_parvola() {
 int main(int argc, char** argv) {
   using namespace parvola;
   // The link to the platform: the one argument taken is a parvola: link,
-  // read by the host, which also makes the Qt application object.
+  // read by the host, which hands it to the window already running or
+  // makes the Qt application object.
   const host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
-  host::DesktopStart start = host::start_desktop<QApplication>(argc, argv, identity);
-  if (!start.host) return start.exit_code;  // the instance already running took the launch
+  host::LaunchOutcome launch = host::start_desktop<QApplication>(argc, argv, identity);
+  host::Instance* instance = host::instance_of(launch);
+  if (instance == nullptr) return host::exit_code(launch);  // the instance already running took the launch
   // Qt's start-up leaves the vector state dirty on some processors; what
   // runs next should not pay for it.
   cpu::clear_upper_vector_state();
   present_as_parvola();
-  start.host->set_activate_handler([](const host::Activation& activation) {
+  instance->host->set_activate_handler([](const host::Activation& activation) {
     const ui::RootView* view = ui::app_root_view();
     if (view != nullptr && view->window()->windowHandle() != nullptr) {
       host::bring_to_front(*view->window()->windowHandle(), activation);
     }
   });
   auto routes = $appRoutes();
-  _router.set(routing::Router::create(std::move(routes), std::move(start.host)));
+  _router.set(routing::Router::create(std::move(routes), std::move(instance->host)));
   ui::run_app(ParvolaApp::instance(), parvola_window_size());
   async::EventLoop::post([] {  // once run_app has shown the window
     if (const ui::RootView* view = ui::app_root_view(); view != nullptr && view->window()->windowHandle() != nullptr) {

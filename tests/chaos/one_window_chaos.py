@@ -22,9 +22,11 @@ settles it checks:
     ran any of our code, as a starved Xvfb does on a loaded machine, is
     counted, not judged);
   - every link that was acknowledged (its launch exited with 0 after handing
-    it over, or started the window) was shown, once, by some instance; only
-    a link handed to an instance that this test killed right after may be
-    lost with it;
+    it over, or started the window) was shown, once, by some instance that
+    did not step aside (one that did may have shown it too, as it was
+    stopped); only a link handed to an instance that this test killed right
+    after may be lost with it, and a link the instance took while a link
+    clicked after it was on show is not shown (its launch says "outdated");
   - a link handed over once the round has settled is the one on show.
 
 The launches are the host probe (--probe): the host's own start-up with a
@@ -97,6 +99,10 @@ class Process:
                 return int(line.split(" ")[1])
         return None
 
+    def outdated(self):
+        """Whether the instance took the link, but shows a link clicked later."""
+        return any(line.startswith("forwarded ") and line.endswith(" outdated") for line in self.lines)
+
     def running(self):
         return self.exit_code is None
 
@@ -140,7 +146,7 @@ class Chaos:
         self.current = "start"
         self.planned = []
         self.figures = {"rounds": 0, "launches": 0, "takeovers": 0, "kills": 0, "closed": 0, "stops": 0, "idle_peers": 0,
-                        "lost_with_a_killed_instance": 0, "emptied_by_the_kill": 0, "x_refused": 0, "settle_max_s": 0.0}
+                        "lost_with_a_killed_instance": 0, "outdated": 0, "emptied_by_the_kill": 0, "x_refused": 0, "settle_max_s": 0.0}
 
     # --- set-up and clean-up -------------------------------------------------
 
@@ -387,14 +393,28 @@ class Chaos:
             f"round {number}: last launch {last.lines}"
         self.wait_until(lambda: last.link in instance.shown(), "the last link to be shown")
         assert instance.shown()[-1] == last.link, f"round {number}: {instance.shown()[-1]} on show, not {last.link}"
+        # An instance that stepped aside may have shown a link just as it
+        # was stopped, before it could say so: its launch, hearing nothing,
+        # handed it to the instance that took over. Its window closed
+        # itself; what counts is what the others show.
+        stayed = [p for p in self.processes if not p.said("superseded")]
+        shown_where_it_counts = [route for p in stayed for route in p.shown()]
         everything_shown = [route for p in self.processes for route in p.shown()]
         for p in launches:
             acknowledged = p.said("forwarded") or p.said("initial ")
             if not acknowledged:
                 continue
-            times = everything_shown.count(p.link)
+            times = shown_where_it_counts.count(p.link)
+            twice = [q.pid for q in self.processes if q.shown().count(p.link) > 1]
+            assert not twice, f"round {number}: {p.link} was shown twice by {twice}"
+            if p.outdated():
+                # The instance took it, but a link clicked after it was on
+                # show: it is not shown, and its launch was told so.
+                assert times == 0, f"round {number}: outdated {p.link} was shown"
+                self.figures["outdated"] += 1
+                continue
             assert times <= 1, f"round {number}: {p.link} was shown {times} times"
-            if times == 0:
+            if times == 0 and everything_shown.count(p.link) == 0:
                 # Handed over before the kill: perhaps to the instance killed.
                 handed_at = p.forwarded_at()
                 lost_with_the_killed = killed_at is not None and handed_at is not None and handed_at < killed_at

@@ -1,198 +1,115 @@
 #include "framework/host/desktop_host.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileSystemWatcher>
-#include <QThread>
-#include <algorithm>
-#include <cstdio>
+#include <QGuiApplication>
 #include <utility>
 
+#include "framework/async/event_loop.h"
 #include "framework/host/instance_claim.h"
-#include "framework/host/instance_client.h"
+#include "framework/host/notices.h"
 
 namespace parvola::host {
 
-namespace {
-
-void say(const QString& line) {
-  if (line.isEmpty()) return;
-  std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-  std::fflush(stderr);
-}
-
-// The pause before asking an instance again that turned the launch away,
-// doubling each time.
-constexpr std::chrono::milliseconds kFirstPause{5};
-constexpr std::chrono::milliseconds kLongestPause{100};
-
-}  // namespace
-
-DesktopHost::Started DesktopHost::start(const LaunchRequest& launch, const AppIdentity& identity,
-                                        const Options& options) {
-  const AddressLookup lookup =
-      options.address ? AddressLookup{options.address, {}} : InstanceAddress::for_current_user(identity);
-  say(lookup.notice);
-  auto host = std::make_unique<DesktopHost>(launch.route);
-  // The refusal, with what happens instead.
-  const auto starting_here = [&] {
-    if (!launch.refusal.isEmpty()) say(launch.refusal + QStringLiteral("; starting at /"));
-  };
-  const auto on_its_own = [&](const QString& why) {
-    say(identity.name + QStringLiteral(": one window per session is off: ") + why +
-        QStringLiteral("; this window runs on its own"));
-    starting_here();
-    return Started{std::move(host)};
-  };
-  if (!lookup.address) {
-    starting_here();
-    return {std::move(host)};
-  }
-  const InstanceAddress& address = *lookup.address;
-
-  const QDeadlineTimer give_up(options.give_up);
-  QString seen = InstanceClaim::published(address);
-  QDeadlineTimer patience(options.patience);
-  std::chrono::milliseconds pause = kFirstPause;
-  while (!give_up.hasExpired()) {
-    const InstanceClient::Outcome outcome = InstanceClient::forward(address.server_name, launch.link, patience);
-    if (outcome == InstanceClient::Outcome::delivered) {
-      if (!launch.refusal.isEmpty()) {
-        say(launch.refusal + QStringLiteral("; the window already open keeps its page and comes to the front"));
-      }
-      return {nullptr, 0};
-    }
-    if (outcome == InstanceClient::Outcome::refused) {
-      say(identity.name + QStringLiteral(": the window already open refused the link; it keeps its page"));
-      return {nullptr, 1};
-    }
-    // Another launch may have claimed the address meanwhile: that instance
-    // gets the link, and its own patience.
-    if (const QString now = InstanceClaim::published(address); now != seen) {
-      seen = now;
-      patience = QDeadlineTimer(options.patience);
-      pause = kFirstPause;
-      continue;
-    }
-    if (outcome == InstanceClient::Outcome::turned_away) {
-      // The instance is there, busy or going away: never taken over, and
-      // asked again with fresh patience.
-      QThread::msleep(static_cast<unsigned long>(pause.count()));
-      pause = std::min(pause * 2, kLongestPause);
-      patience = QDeadlineTimer(options.patience);
-      continue;
-    }
-
-    // Nothing listens, or it has not answered in time: this launch takes
-    // the address if it still leads where it did.
-    auto server = std::make_unique<InstanceServer>(identity.scheme, options.server);
-    InstanceClaim::Result claim = InstanceClaim::claim(address, seen, *server, options.lock_wait);
-    switch (claim.outcome) {
-      case InstanceClaim::Outcome::claimed:
-        host->serve(std::move(server), std::move(claim.claim), options.patience, options.give_up);
-        starting_here();
-        return {std::move(host)};
-      case InstanceClaim::Outcome::failed:
-        return on_its_own(claim.error);
-      case InstanceClaim::Outcome::changed:
-      case InstanceClaim::Outcome::busy:
-        seen = InstanceClaim::published(address);
-        patience = QDeadlineTimer(options.patience);
-        pause = kFirstPause;
-        continue;
-    }
-  }
-  return on_its_own(QStringLiteral("no instance took the link and none could be started in time"));
-}
-
 DesktopHost::DesktopHost(QString initial_route) : initial_route_(std::move(initial_route)) {}
 
-DesktopHost::~DesktopHost() { withdraw(); }
-
-void DesktopHost::serve(std::unique_ptr<InstanceServer> server, std::unique_ptr<InstanceClaim> claim,
-                        std::chrono::milliseconds patience, std::chrono::milliseconds give_up) {
-  server_ = std::move(server);
-  claim_ = std::move(claim);
-  patience_ = patience;
-  give_up_ = give_up;
-  // No acknowledgement once the address leads elsewhere: the launch tries
-  // again and reaches the new instance.
-  server_->set_gate([this] { return !superseded_ && claim_->is_current(); });
-  QObject::connect(server_.get(), &InstanceServer::handed_over, server_.get(),
-                   [this](const QByteArray& link, const QString& location) { take(link, location); });
+DesktopHost::DesktopHost(const LaunchRequest& launch, const AppIdentity& identity,
+                         std::unique_ptr<InstanceServer> server, std::unique_ptr<InstanceClaim> claim)
+    : initial_route_(launch.route),
+      identity_(identity),
+      life_(Life::serving),
+      server_(std::move(server)),
+      claim_(std::move(claim)) {
+  if (!launch.link.isEmpty()) newest_ = Shown{launch.launched_at, launch.link};
+  server_->set_gate([this] { return takes_links(); });
+  server_->set_taker([this](const InstanceServer::Handover& handover) { return take(handover); });
   QObject::connect(server_.get(), &InstanceServer::idle, server_.get(), [this] {
-    if (superseded_) stepped_aside();
+    if (life_ == Life::stepping_aside) stepped_aside();
   });
   // Another launch taking the address changes the directory; a process
   // stopped meanwhile sees the change when it wakes.
   if (const QString directory = claim_->directory(); !directory.isEmpty()) {
     watcher_ = std::make_unique<QFileSystemWatcher>(QStringList{directory});
-    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, server_.get(), [this] { check_claim(); });
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, server_.get(),
+                     [this] { (void)takes_links(); });
   }
-  // Closing: later launches start their own window at once.
+  // The window closing, or the application quitting, ends the instance at
+  // once: later launches start their own window, and one handing over
+  // meanwhile hears nothing and asks again.
+  if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QObject::connect(application, &QGuiApplication::lastWindowClosed, server_.get(), [this] {
+      if (QGuiApplication::quitOnLastWindowClosed()) end();
+    });
+  }
   if (QCoreApplication* application = QCoreApplication::instance()) {
-    QObject::connect(application, &QCoreApplication::aboutToQuit, server_.get(), [this] { withdraw(); });
+    QObject::connect(application, &QCoreApplication::aboutToQuit, server_.get(), [this] { end(); });
   }
 }
 
-void DesktopHost::take(const QByteArray& link, const QString& location) {
-  if (!superseded_ && claim_->is_current()) {
-    if (!location.isEmpty()) pushed_.add(location);
-    if (on_activate_) on_activate_(Activation{});
-    return;
-  }
-  // The launch confirmed to this instance just as another took the address
-  // over: the link goes on to that one. This instance is going away, so the
-  // wait does not matter.
-  step_aside();
-  pass_on(link);
+DesktopHost::~DesktopHost() { end(); }
+
+// Whether this instance takes links now. One that finds its address taken
+// over steps aside.
+bool DesktopHost::takes_links() {
+  if (life_ == Life::serving && !claim_->is_current()) step_aside();
+  return life_ == Life::serving;
 }
 
-// As a launch hands its link over, asking again while the new instance is
-// busy, starting or not yet answering (it may be serving a whole burst),
-// but never claiming the address: this instance is leaving it.
-void DesktopHost::pass_on(const QByteArray& link) const {
-  const QDeadlineTimer give_up(give_up_);
-  std::chrono::milliseconds pause = kFirstPause;
-  while (!give_up.hasExpired()) {
-    const InstanceClient::Outcome outcome =
-        InstanceClient::forward(claim_->address().server_name, link, QDeadlineTimer(patience_));
-    if (outcome == InstanceClient::Outcome::delivered || outcome == InstanceClient::Outcome::refused) return;
-    QThread::msleep(static_cast<unsigned long>(pause.count()));
-    pause = std::min(pause * 2, kLongestPause);
+// The launch's answer goes as soon as the link is taken: the location and
+// the request for the window reach the application in later tasks, so that
+// nothing the application does (a round trip to the display, say) stands
+// between taking a link and saying so.
+InstanceServer::Taken DesktopHost::take(const InstanceServer::Handover& handover) {
+  if (!takes_links()) return InstanceServer::Taken::declined;
+  const handover::Message& message = handover.message;
+  if (!message.link.isEmpty()) {
+    if (newest_ && message.launched_at < newest_->launched_at) {
+      notice::say(notice::older_link_ignored(identity_));
+      activate_later(message.activation);
+      return InstanceServer::Taken::outdated;
+    }
+    // The same launch again: this instance took it, and its answer was lost
+    // on the way.
+    if (newest_ && message.launched_at == newest_->launched_at && message.link == newest_->link) {
+      return InstanceServer::Taken::shown;
+    }
+    newest_ = Shown{message.launched_at, message.link};
+    pushed_.add(handover.location);
   }
+  activate_later(message.activation);
+  return InstanceServer::Taken::shown;
 }
 
-void DesktopHost::check_claim() {
-  if (!superseded_ && !claim_->is_current()) step_aside();
+void DesktopHost::activate_later(const Activation& activation) {
+  async::EventLoop::post(server_.get(), [this, activation] {
+    // Not for a window that is closing, or stepping aside.
+    if (life_ == Life::serving && on_activate_) on_activate_(activation);
+  });
 }
 
 void DesktopHost::step_aside() {
-  if (superseded_) return;
-  superseded_ = true;
+  life_ = Life::stepping_aside;
   server_->close();
   if (server_->peer_count() == 0) stepped_aside();
 }
 
 void DesktopHost::stepped_aside() {
-  if (gone_) return;
-  gone_ = true;
+  end();
   // A later task: this may run inside the server's signals.
-  QMetaObject::invokeMethod(
-      server_.get(),
-      [this] {
-        if (on_superseded_) {
-          on_superseded_();
-        } else {
-          QCoreApplication::quit();
-        }
-      },
-      Qt::QueuedConnection);
+  async::EventLoop::post(server_.get(), [this] {
+    if (on_superseded_) {
+      on_superseded_();
+    } else {
+      QCoreApplication::quit();
+    }
+  });
 }
 
-void DesktopHost::withdraw() {
-  if (server_) server_->close();
-  if (claim_) claim_->withdraw();
+void DesktopHost::end() {
+  if (life_ == Life::alone || life_ == Life::gone) return;
+  life_ = Life::gone;
+  server_->close();
+  claim_->withdraw();  // it leaves the name alone once it leads elsewhere
 }
 
 QString DesktopHost::initial_route() const { return initial_route_; }

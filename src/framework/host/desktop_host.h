@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
-#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,7 +11,6 @@
 #include "framework/host/activation.h"
 #include "framework/host/app_identity.h"
 #include "framework/host/host.h"
-#include "framework/host/instance_address.h"
 #include "framework/host/instance_server.h"
 #include "framework/host/launch_request.h"
 
@@ -20,115 +20,91 @@ namespace parvola::host {
 
 class InstanceClaim;
 
-/// The desktop host: the first location comes from the launch's direct
-/// link, and one instance runs per user and desktop session. A later launch
-/// hands its link to that instance, which pushes the location and asks for
-/// its window to come to the front. The window carries the application's
-/// title itself, so the title and the location on show go nowhere else.
-/// UI thread only.
+namespace testing {
+struct DesktopHostAccess;
+}
+
+/// The desktop host of the running instance: the first location comes from
+/// its launch's direct link, and later launches of the same user and
+/// session hand theirs over (launch() starts it, handover_protocol.h says
+/// how). It pushes each link's location and asks for its window to come to
+/// the front. The window carries the application's title itself, so the
+/// title and the location on show go nowhere else. UI thread only; it never
+/// blocks it.
 ///
-/// A launch, in start(), goes on until it has handed its link over or has
-/// become the instance:
-/// - it hands the link to whatever the address leads to; delivered, it is
-///   done;
-/// - an instance that turns it away (busy, or going away) is asked again
-///   after a short pause, and never taken over;
-/// - when nothing listens, or the instance has not answered within the
-///   patience, it claims the address (InstanceClaim) if the address still
-///   leads where it did; if another launch claimed it meanwhile, it hands
-///   its link to that one, with fresh patience.
-/// So launches racing each other, or a burst while the instance is stopped,
-/// end with one instance, which has every link that was acknowledged, in
-/// the order it took them.
+/// The link on show is the one clicked last: a link whose launch started
+/// before the launch of the link on show arrived late, and is not shown (its
+/// launch hears "outdated").
 ///
-/// An instance that finds its address taken over (it was stopped, or too
-/// slow to answer, and a launch took its place) steps aside: it stops
-/// listening, hands any link it confirms from then on to the new instance,
-/// and quits once its last peer is done (the superseded handler). The new
-/// instance holds the newer link, so nothing of this one's is handed over.
+/// Its life (Life): it serves, until its window closes or the application
+/// quits (gone: it withdraws from its address at once, and a launch handing
+/// over meanwhile hears nothing and asks again, so it starts its own
+/// window), or until it finds its address taken over (it was stopped, or too
+/// slow to answer, and a launch took its place). Then it steps aside: it
+/// stops listening, acts on no link from then on (the launches it is serving
+/// hear nothing and ask the new instance), and once its last peer is done it
+/// is gone and calls the superseded handler. The new instance holds the
+/// newer link, so nothing of this one's is handed over.
 class DesktopHost final : public Host {
  public:
-  struct Options {
-    /// Where the instance listens; the current user's address when empty.
-    std::optional<InstanceAddress> address;
-    /// How long a launch waits for one instance to answer before it takes
-    /// the address over. Longer than an instance takes to start serving on
-    /// a loaded machine, and than a full peer table takes to make room.
-    std::chrono::milliseconds patience{3000};
-    /// How long a launch waits for the lock to claim the address before it
-    /// looks again at who holds it.
-    std::chrono::milliseconds lock_wait{1000};
-    /// After this long with no instance taking the link and no claim made,
-    /// the launch runs on its own and says so.
-    std::chrono::milliseconds give_up{30000};
-    InstanceServer::Options server;
+  enum class Life : std::uint8_t {
+    alone,           ///< runs on its own: takes no links, ever
+    serving,         ///< takes the links of later launches
+    stepping_aside,  ///< its address was taken over: finishes its peers, acting on none
+    gone,            ///< takes no links: its window closed, the application quits, or it stepped aside
   };
-
-  /// How start() ended.
-  struct Started {
-    /// This launch's instance; null when another instance of this user and
-    /// session took the launch (or refused its link).
-    std::unique_ptr<DesktopHost> host;
-    /// When `host` is null: 0 when the link (or the request for the window)
-    /// was taken, 1 when the running instance refused the link.
-    int exit_code = 0;
-  };
-
-  /// Starts the host of `identity` for `launch`, after the Qt application
-  /// object exists and before its event loop runs. Writes to standard error,
-  /// one line each: the launch's refusal, if any, with what happens instead;
-  /// a fallback of the address; that one window per session is off, and
-  /// why. Otherwise returns the host of this new instance, serving later
-  /// launches when it can; any failure there leaves an instance that simply
-  /// runs on its own. Never both nothing and no instance running.
-  [[nodiscard]] static Started start(const LaunchRequest& launch, const AppIdentity& identity, const Options& options);
-  [[nodiscard]] static Started start(const LaunchRequest& launch, const AppIdentity& identity) {
-    return start(launch, identity, Options{});
-  }
 
   /// A host that starts at `initial_route` and takes no links from other
-  /// launches.
+  /// launches (Life::alone).
   explicit DesktopHost(QString initial_route);
+  /// The host of `launch`, serving later launches through `server`, which
+  /// listens under `claim`. Needs the Qt application object.
+  DesktopHost(const LaunchRequest& launch, const AppIdentity& identity, std::unique_ptr<InstanceServer> server,
+              std::unique_ptr<InstanceClaim> claim);
   ~DesktopHost() override;
+  DesktopHost(const DesktopHost&) = delete;
+  DesktopHost& operator=(const DesktopHost&) = delete;
 
   [[nodiscard]] QString initial_route() const override;
   [[nodiscard]] async::Stream<QString> pushed_routes() const override;
   void report_location(const QString& location) override;
   void set_title(const QString& title) override;
 
-  /// Called when another launch asks for the window (after the pushed
-  /// location, if any, is on its way), with the launcher's right to
-  /// activate it. The application brings its window to the front
-  /// (bring_to_front()).
+  /// Called in a later task when another launch asks for the window (after
+  /// the pushed location, if any), with the launcher's right to activate
+  /// it; not once the instance takes no links. The application brings its
+  /// window to the front (bring_to_front()).
   void set_activate_handler(std::function<void(const Activation&)> handler);
   /// Called once, in a later task, when this instance has stepped aside for
   /// another. Without a handler the Qt application quits.
   void set_superseded_handler(std::function<void()> handler);
 
-  /// Whether later launches can reach this instance.
-  [[nodiscard]] bool is_serving() const { return server_ != nullptr && !superseded_; }
-
  private:
-  void serve(std::unique_ptr<InstanceServer> server, std::unique_ptr<InstanceClaim> claim,
-             std::chrono::milliseconds patience, std::chrono::milliseconds give_up);
-  void take(const QByteArray& link, const QString& location);
-  void pass_on(const QByteArray& link) const;
-  void check_claim();
+  friend struct testing::DesktopHostAccess;
+
+  // The link on show, by its launch.
+  struct Shown {
+    qint64 launched_at = 0;
+    QByteArray link;
+  };
+
+  [[nodiscard]] bool takes_links();
+  InstanceServer::Taken take(const InstanceServer::Handover& handover);
+  void activate_later(const Activation& activation);
   void step_aside();
   void stepped_aside();
-  void withdraw();
+  void end();
 
   QString initial_route_;
+  AppIdentity identity_;
+  Life life_ = Life::alone;
+  std::optional<Shown> newest_;
   std::function<void(const Activation&)> on_activate_;
   std::function<void()> on_superseded_;
   async::BroadcastChannel<QString> pushed_;
   std::unique_ptr<InstanceServer> server_;
   std::unique_ptr<InstanceClaim> claim_;
   std::unique_ptr<QFileSystemWatcher> watcher_;
-  std::chrono::milliseconds patience_{};
-  std::chrono::milliseconds give_up_{};
-  bool superseded_ = false;
-  bool gone_ = false;
 };
 
 }  // namespace parvola::host

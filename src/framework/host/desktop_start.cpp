@@ -4,19 +4,16 @@
 
 namespace parvola::host::detail {
 
-DesktopStart start_desktop(int argc, char** argv, const AppIdentity& identity, const DesktopHost::Options& options,
-                           ApplicationFactory make_application) {
-  // Read before Qt sees the arguments: on Windows from the wide command line.
-  const LaunchRequest launch =
-      LaunchRequest::from_arguments(LaunchRequest::command_line_arguments(argc, argv), identity);
-  // Qt keeps a reference to the count for the application object's life.
-  static int qt_argc = 1;
-  DesktopStart start;
-  start.application = make_application(qt_argc, argv);
-  DesktopHost::Started host = DesktopHost::start(launch, identity, options);
-  start.host = std::move(host.host);
-  start.exit_code = host.exit_code;
-  return start;
+LaunchOutcome start_desktop(int argc, char** argv, const AppIdentity& identity, const LaunchOptions& options,
+                            MakeApplication make_application) {
+  // Before anything could change the environment: Qt's platform plugins
+  // read the launcher's variables, and some unset them.
+  const LaunchRequest request = LaunchRequest::of_process(argc, argv, identity);
+  return launch(request, identity, options, [&] {
+    // Qt keeps a reference to the count for the application object's life.
+    static int qt_argc = 1;
+    return make_application(qt_argc, argv);
+  });
 }
 
 }  // namespace parvola::host::detail

@@ -5,37 +5,28 @@
 #include <memory>
 
 #include "framework/host/app_identity.h"
-#include "framework/host/desktop_host.h"
+#include "framework/host/launch.h"
 
 namespace parvola::host {
 
-/// What the start of a desktop application's process leaves to its entry
-/// point.
-struct DesktopStart {
-  /// The Qt application object, of the kind the entry point asked for.
-  std::unique_ptr<QGuiApplication> application;
-  /// The host of this new instance; null when another instance of this user
-  /// and session took the launch, and the process should exit with
-  /// `exit_code`.
-  std::unique_ptr<DesktopHost> host;
-  int exit_code = 0;
-};
-
 namespace detail {
-using ApplicationFactory = std::unique_ptr<QGuiApplication> (*)(int& argc, char** argv);
-[[nodiscard]] DesktopStart start_desktop(int argc, char** argv, const AppIdentity& identity,
-                                         const DesktopHost::Options& options, ApplicationFactory make_application);
+using MakeApplication = std::unique_ptr<QGuiApplication> (*)(int& argc, char** argv);
+[[nodiscard]] LaunchOutcome start_desktop(int argc, char** argv, const AppIdentity& identity,
+                                          const LaunchOptions& options, MakeApplication make_application);
 }  // namespace detail
 
 /// Starts a desktop application's process from `main`'s arguments, in this
-/// order: reads the command line as the launch request of `identity`,
-/// builds the `Application` object (QGuiApplication or QApplication) from
-/// the program name alone, so that no argument can pass Qt an option, and
-/// starts the desktop host. Once per process, on the thread that runs
-/// `main`.
+/// order: reads its launch (LaunchRequest::of_process(): the arguments, on
+/// Windows from the wide command line, and the launcher's activation
+/// right), then launch()es it. A launch that hands over does so before any
+/// GUI exists (no display connection, no platform plugin, no fonts); only
+/// one that runs a window of its own builds the `Application` object
+/// (QGuiApplication or QApplication), from the program name alone, so that
+/// no argument can pass Qt an option. Once per process, on the thread that
+/// runs `main`.
 template <std::derived_from<QGuiApplication> Application>
-[[nodiscard]] DesktopStart start_desktop(int argc, char** argv, const AppIdentity& identity,
-                                         const DesktopHost::Options& options = {}) {
+[[nodiscard]] LaunchOutcome start_desktop(int argc, char** argv, const AppIdentity& identity,
+                                          const LaunchOptions& options = {}) {
   return detail::start_desktop(argc, argv, identity, options,
                                [](int& qt_argc, char** qt_argv) -> std::unique_ptr<QGuiApplication> {
                                  return std::make_unique<Application>(qt_argc, qt_argv);

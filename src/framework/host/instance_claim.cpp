@@ -2,6 +2,8 @@
 
 #include <QLockFile>
 
+#include "framework/host/notices.h"
+
 namespace parvola::host {
 
 namespace {
@@ -20,10 +22,10 @@ InstanceClaim::Result InstanceClaim::claim(const InstanceAddress& address, const
   QLockFile lock(address.lock_path);
   lock.setStaleLockTime(kStaleLock);
   if (!lock.tryLock(lock_wait)) {
-    if (lock.error() == QLockFile::LockFailedError) return {Outcome::busy, nullptr, {}};
-    return {Outcome::failed, nullptr, QStringLiteral("the lock file %1 cannot be made").arg(address.lock_path)};
+    if (lock.error() == QLockFile::LockFailedError) return Busy{};
+    return Failed{notice::lock_file_unusable(address.lock_path)};
   }
-  if (published(address) != expected) return {Outcome::changed, nullptr, {}};
+  if (published(address) != expected) return Changed{};
   return publish(address, expected, server);
 }
 

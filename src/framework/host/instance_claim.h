@@ -2,8 +2,8 @@
 
 #include <QString>
 #include <chrono>
-#include <cstdint>
 #include <memory>
+#include <variant>
 
 #include "framework/host/instance_address.h"
 
@@ -28,18 +28,17 @@ class InstanceServer;
 /// UI thread only (claim() blocks for the lock, at start-up).
 class InstanceClaim {
  public:
-  enum class Outcome : std::uint8_t {
-    claimed,  ///< the server listens and the name leads to it
-    changed,  ///< the name no longer leads where it did: another launch claimed it
-    busy,     ///< the lock was not free in time
-    failed,   ///< the server could not listen, or the name could not be published
+  /// Another launch claimed the name meanwhile: it no longer leads where it
+  /// did.
+  struct Changed {};
+  /// The lock was not free in time.
+  struct Busy {};
+  /// The server could not listen, or the name could not be published.
+  struct Failed {
+    QString why;  ///< one line
   };
-
-  struct Result {
-    Outcome outcome = Outcome::failed;
-    std::unique_ptr<InstanceClaim> claim;  ///< when claimed
-    QString error;                         ///< when failed: one line
-  };
+  /// The server listens and the name leads to it; or why not.
+  using Result = std::variant<std::unique_ptr<InstanceClaim>, Changed, Busy, Failed>;
 
   /// What the address's name leads to now, as a token that changes whenever
   /// an instance claims it; empty when nothing is published.

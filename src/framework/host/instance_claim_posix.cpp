@@ -11,6 +11,7 @@
 
 #include "framework/host/instance_claim.h"
 #include "framework/host/instance_server.h"
+#include "framework/host/notices.h"
 
 namespace parvola::host {
 
@@ -55,7 +56,7 @@ InstanceClaim::Result InstanceClaim::publish(const InstanceAddress& address, con
   const QString own_path = base + u'.' + random_hex() + QStringLiteral(".sock");
   const QString own_name = QFileInfo(own_path).fileName();
   if (!server.listen(own_path)) {
-    return {Outcome::failed, nullptr, QStringLiteral("cannot listen at %1: %2").arg(own_path, server.error_string())};
+    return Failed{notice::cannot_listen(own_path, server.error_string())};
   }
   // A new link beside the name, then moved over it in one step.
   const QString new_link = base + u'.' + random_hex() + QStringLiteral(".link");
@@ -64,7 +65,7 @@ InstanceClaim::Result InstanceClaim::publish(const InstanceAddress& address, con
     const QString error = QString::fromLocal8Bit(std::strerror(errno));
     ::unlink(encoded(new_link).constData());
     server.close();
-    return {Outcome::failed, nullptr, QStringLiteral("cannot publish %1: %2").arg(address.server_name, error)};
+    return Failed{notice::cannot_publish(address.server_name, error)};
   }
   // The socket of the instance the name led to before: it is gone, or it
   // was stopped and finds on waking that the name has moved on.
@@ -76,7 +77,7 @@ InstanceClaim::Result InstanceClaim::publish(const InstanceAddress& address, con
       ::unlink(encoded(QFileInfo(address.server_name).dir().filePath(previous)).constData());
     }
   }
-  return {Outcome::claimed, std::unique_ptr<InstanceClaim>(new InstanceClaim(address, own_name)), {}};
+  return std::unique_ptr<InstanceClaim>(new InstanceClaim(address, own_name));
 }
 
 bool InstanceClaim::is_current() const { return link_target(address_.server_name) == own_name_; }

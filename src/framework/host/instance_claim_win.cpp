@@ -1,5 +1,6 @@
 #include "framework/host/instance_claim.h"
 #include "framework/host/instance_server.h"
+#include "framework/host/notices.h"
 
 namespace parvola::host {
 
@@ -11,10 +12,9 @@ QString InstanceClaim::published(const InstanceAddress& /*address*/) { return {}
 InstanceClaim::Result InstanceClaim::publish(const InstanceAddress& address, const QString& /*expected*/,
                                              InstanceServer& server) {
   if (!server.listen(address.server_name)) {
-    return {Outcome::failed, nullptr,
-            QStringLiteral("cannot listen at %1: %2").arg(address.server_name, server.error_string())};
+    return Failed{notice::cannot_listen(address.server_name, server.error_string())};
   }
-  return {Outcome::claimed, std::unique_ptr<InstanceClaim>(new InstanceClaim(address, address.server_name)), {}};
+  return std::unique_ptr<InstanceClaim>(new InstanceClaim(address, address.server_name));
 }
 
 bool InstanceClaim::is_current() const { return true; }

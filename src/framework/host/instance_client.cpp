@@ -1,66 +1,82 @@
 #include "framework/host/instance_client.h"
 
-#include <QLocalSocket>
+#include <optional>
 
-#include "framework/host/instance_server.h"
-#include "framework/host/message_reader.h"
+#include "framework/host/handover_protocol.h"
+#include "framework/host/local_connection.h"
 #include "framework/host/peer_identity.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace parvola::host {
 
 namespace {
 
-int remaining_ms(const QDeadlineTimer& deadline) {
-  return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
+// Sends `bytes` and reads one byte of answer into `answer` before
+// `deadline`; what became of the hand-over when no answer came.
+std::optional<InstanceClient::Outcome> exchange(LocalConnection& connection, QByteArrayView bytes,
+                                                const QDeadlineTimer& deadline, char& answer) {
+  LocalConnection::Io io = connection.write(bytes, deadline);
+  if (io == LocalConnection::Io::done) io = connection.read(answer, deadline);
+  switch (io) {
+    case LocalConnection::Io::done:
+      return std::nullopt;
+    case LocalConnection::Io::closed:
+      return InstanceClient::Outcome::turned_away;
+    case LocalConnection::Io::late:
+      break;
+  }
+  return InstanceClient::Outcome::no_answer;
 }
 
 }  // namespace
 
-InstanceClient::Outcome InstanceClient::forward(const QString& server_name, QByteArrayView payload,
-                                                QDeadlineTimer deadline) {
-  const QByteArray message = MessageReader::encode(payload);
-  if (message.isEmpty()) return Outcome::refused;  // too long to send
+void InstanceClient::allow_set_foreground_window([[maybe_unused]] unsigned long process_id) {
+#ifdef Q_OS_WIN
+  // Windows lets a process bring a window forward only while it has the
+  // user's last input; this launch, just started by the user, passes that
+  // right on. It fails harmlessly when this launch has none to give.
+  AllowSetForegroundWindow(process_id);
+#endif
+}
 
-  QLocalSocket socket;
-  socket.connectToServer(server_name);
-  if (!socket.waitForConnected(remaining_ms(deadline))) {
-    // Still connecting at the deadline: the instance's queue is full and it
-    // does not take connections off it.
-    if (socket.state() == QLocalSocket::ConnectingState) return Outcome::no_answer;
-    return socket.error() == QLocalSocket::SocketTimeoutError ? Outcome::no_answer : Outcome::no_instance;
+InstanceClient::Outcome InstanceClient::hand_over(const QString& server_name, QByteArrayView message,
+                                                  std::chrono::milliseconds patience, QDeadlineTimer until,
+                                                  ForegroundGrant grant) {
+  using handover::Answer;
+  const auto patience_from_now = [&] {
+    const QDeadlineTimer patient(patience);
+    return until < patient ? until : patient;
+  };
+  QDeadlineTimer deadline = patience_from_now();
+
+  LocalConnection connection;  // closed on return: after the last answer the launch hangs up first
+  switch (connection.open(server_name, deadline)) {
+    case LocalConnection::Opened::connected:
+      break;
+    case LocalConnection::Opened::nobody:
+      return Outcome::no_instance;
+    case LocalConnection::Opened::late:
+      return Outcome::no_answer;
   }
   // A link is only handed to this user's own instance; whatever else
   // listens under the name is replaced.
-  if (!peer_is_current_user(socket.socketDescriptor(), PeerRole::server)) return Outcome::no_instance;
+  if (!peer_is_current_user(connection.descriptor(), PeerRole::server)) return Outcome::no_instance;
+  if (const unsigned long instance = connection.server_process_id(); instance != 0) grant(instance);
 
-  const auto closed_or_late = [&] {
-    return socket.state() == QLocalSocket::ConnectedState ? Outcome::no_answer : Outcome::turned_away;
-  };
-  socket.write(message);
-  // Waiting for the answer also writes the message out: the instance answers
-  // only once it has read all of it. (waitForBytesWritten() is no use here:
-  // on Windows it fails for a write that completed before it was called.)
-  while (socket.bytesAvailable() < 1) {
-    if (deadline.hasExpired() || !socket.waitForReadyRead(remaining_ms(deadline))) return closed_or_late();
-  }
   char answer = 0;
-  if (socket.read(&answer, 1) != 1) return closed_or_late();
-  if (answer == InstanceServer::kRefusal) return Outcome::refused;
-  if (answer != InstanceServer::kAcknowledgement) return Outcome::no_answer;
-
-  // The acknowledgement came in time: confirm. The byte goes into the
-  // socket's buffer at once; an instance that has gone by then (it gave up
-  // waiting, and the write fails and aborts the socket) has taken nothing,
-  // and this launch tries again.
-  socket.write(&InstanceServer::kConfirmation, 1);
-  if (!socket.flush() && (socket.bytesToWrite() > 0 || socket.state() != QLocalSocket::ConnectedState)) {
-    return Outcome::turned_away;
-  }
-  // Closing sends what is still buffered first (a named pipe may still hold
-  // the byte here); the socket must not be dropped before it has gone.
-  socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(remaining_ms(deadline));
-  return Outcome::delivered;
+  if (const std::optional<Outcome> failed = exchange(connection, message, deadline, answer)) return *failed;
+  if (answer == static_cast<char>(Answer::refused)) return Outcome::refused;
+  if (answer != static_cast<char>(Answer::ready)) return Outcome::no_answer;  // not one of ours
+  // Each answer starts the patience again.
+  deadline = patience_from_now();
+  const QByteArrayView confirm(&handover::kConfirm, 1);
+  if (const std::optional<Outcome> failed = exchange(connection, confirm, deadline, answer)) return *failed;
+  if (answer == static_cast<char>(Answer::shown)) return Outcome::shown;
+  if (answer == static_cast<char>(Answer::outdated)) return Outcome::outdated;
+  return Outcome::no_answer;
 }
 
 }  // namespace parvola::host

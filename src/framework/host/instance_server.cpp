@@ -8,31 +8,42 @@
 #include <utility>
 #include <variant>
 
+#include "framework/async/event_loop.h"
 #include "framework/host/direct_link.h"
-#include "framework/host/message_reader.h"
 #include "framework/host/peer_identity.h"
 
 namespace parvola::host {
 
-// One connection: reads its message, answers, waits for the confirmation,
-// and deletes itself.
+// One connection, through the steps of the protocol: reads its message,
+// answers, waits for the confirmation, has the taker act, gives the last
+// answer, waits for the launch to hang up, and deletes itself.
 class InstanceServer::Peer final : public QObject {
  public:
-  enum class Step : std::uint8_t { message, confirmation, done };
+  enum class Step : std::uint8_t { message, confirmation, hang_up, done };
 
   Peer(InstanceServer& server, QLocalSocket* socket) : QObject(&server), server_(server), socket_(socket) {
     socket_->setParent(this);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
       // Bytes that came while this process was stopped count, even when the
-      // timer is seen first.
+      // timer is seen first; a step they complete starts its own timer.
+      const Step before = step_;
       read();
+      if (step_ != before) return;
+      if (step_ == Step::hang_up) {
+        finish();  // answered; the launch just has not hung up
+        return;
+      }
       drop(step_ == Step::message ? QStringLiteral("the peer was too slow")
                                   : QStringLiteral("the launch did not confirm in time"));
     });
     connect(socket_, &QLocalSocket::readyRead, this, &Peer::read);
     connect(socket_, &QLocalSocket::disconnected, this, [this] {
       read();
+      if (step_ == Step::hang_up) {
+        finish();
+        return;
+      }
       drop(step_ == Step::message ? QStringLiteral("the peer left before the end of its message")
                                   : QStringLiteral("the launch gave up before confirming"));
     });
@@ -56,42 +67,53 @@ class InstanceServer::Peer final : public QObject {
   void drop(const QString& reason) {
     if (step_ == Step::done) return;
     finish();
-    socket_->abort();
     Q_EMIT server_.peer_dropped(reason);
   }
 
  private:
   void read() {
+    if (step_ == Step::done) return;  // the socket may be closed
     if (step_ == Step::message) {
       switch (reader_.feed(socket_->readAll())) {
-        case MessageReader::Status::incomplete:
+        case handover::MessageReader::Status::incomplete:
           return;
-        case MessageReader::Status::invalid:
+        case handover::MessageReader::Status::invalid:
           drop(reader_.error());
           return;
-        case MessageReader::Status::complete:
-          answer(reader_.payload());
+        case handover::MessageReader::Status::complete:
+          answer();
           return;
       }
     }
     if (step_ == Step::confirmation && socket_->bytesAvailable() > 0) {
-      const QByteArray bytes = socket_->readAll();
-      if (bytes != QByteArray(1, kConfirmation)) {
+      if (socket_->readAll() != QByteArray(1, handover::kConfirm)) {
         drop(QStringLiteral("the launch sent something other than its confirmation"));
         return;
       }
-      confirmed();
+      // A launch that has hung up already gave up waiting for its answer,
+      // and asks again elsewhere: acting now would show its link twice.
+      if (socket_->state() != QLocalSocket::ConnectedState) {
+        drop(QStringLiteral("the launch gave up before its answer"));
+        return;
+      }
+      take();
+      return;
     }
+    // Nothing is due after the confirmation; whatever comes is ignored.
+    if (step_ == Step::hang_up) socket_->readAll();
   }
 
-  void answer(const QByteArray& payload) {
-    if (!payload.isEmpty()) {
-      const LinkResult result = location_from_link(payload, server_.scheme_);
+  void answer() {
+    const handover::Message& message = reader_.message();
+    // The clock is the machine's: a launch cannot have started after now.
+    if (message.launched_at > handover::launch_time()) {
+      drop(QStringLiteral("the launch's time is ahead of this machine's clock"));
+      return;
+    }
+    if (!message.link.isEmpty()) {
+      const LinkResult result = location_from_link(message.link, server_.scheme_);
       if (const auto* refusal = std::get_if<LinkRefusal>(&result)) {
-        finish();
-        socket_->write(&kRefusal, 1);
-        socket_->flush();
-        socket_->disconnectFromServer();
+        last_answer(handover::Answer::refused);
         Q_EMIT server_.peer_dropped(refusal->reason);
         return;
       }
@@ -101,19 +123,39 @@ class InstanceServer::Peer final : public QObject {
       drop(QStringLiteral("this instance no longer takes links"));
       return;
     }
-    link_ = payload;
     step_ = Step::confirmation;
-    socket_->write(&kAcknowledgement, 1);
-    socket_->flush();
+    write(handover::Answer::ready);
     timer_.start(server_.options_.peer_timeout);
     read();  // the confirmation may be there already
   }
 
-  void confirmed() {
-    // A receiver must not destroy the server from inside it.
-    Q_EMIT server_.handed_over(link_, location_);
-    finish();
-    socket_->disconnectFromServer();
+  void take() {
+    const Taken taken = server_.taker_ ? server_.taker_(Handover{reader_.message(), location_}) : Taken::declined;
+    switch (taken) {
+      case Taken::shown:
+        last_answer(handover::Answer::shown);
+        return;
+      case Taken::outdated:
+        last_answer(handover::Answer::outdated);
+        return;
+      case Taken::declined:
+        drop(QStringLiteral("this instance no longer takes links"));
+        return;
+    }
+  }
+
+  // The launch hangs up once it has read it: a pipe's server end closing
+  // first would drop it unread.
+  void last_answer(handover::Answer answer) {
+    step_ = Step::hang_up;
+    write(answer);
+    timer_.start(server_.options_.peer_timeout);
+  }
+
+  void write(handover::Answer answer) {
+    const char byte = static_cast<char>(answer);
+    socket_->write(&byte, 1);
+    socket_->flush();
   }
 
   // Done with the connection: whatever the socket signals from now on is
@@ -122,17 +164,17 @@ class InstanceServer::Peer final : public QObject {
     if (step_ == Step::done) return;
     step_ = Step::done;
     timer_.stop();
+    socket_->abort();
     server_.finished(this);
     deleteLater();
   }
 
   InstanceServer& server_;
   QLocalSocket* socket_;
-  MessageReader reader_;
+  handover::MessageReader reader_;
   QTimer timer_;
   QElapsedTimer since_;
   Step step_ = Step::message;
-  QByteArray link_;
   QString location_;
 };
 
@@ -159,8 +201,6 @@ bool InstanceServer::listen(const QString& name) {
 void InstanceServer::close() { server_->close(); }
 
 QString InstanceServer::error_string() const { return server_->errorString(); }
-
-bool InstanceServer::is_listening() const { return server_->isListening(); }
 
 void InstanceServer::accept_pending() {
   while (server_->hasPendingConnections()) {
@@ -194,10 +234,9 @@ void InstanceServer::accept_pending() {
 
 void InstanceServer::finished(Peer* peer) {
   std::erase(peers_, peer);
-  // Connections that waited for a slot.
-  if (server_->hasPendingConnections()) {
-    QMetaObject::invokeMethod(this, &InstanceServer::accept_pending, Qt::QueuedConnection);
-  }
+  // Connections that waited for a slot, in a later task: this runs inside
+  // the peer's own signals.
+  if (server_->hasPendingConnections()) async::EventLoop::post(this, [this] { accept_pending(); });
   if (peers_.empty()) Q_EMIT idle();
 }
 

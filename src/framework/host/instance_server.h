@@ -1,51 +1,60 @@
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "framework/host/handover_protocol.h"
 
 class QLocalServer;
 
 namespace parvola::host {
 
-/// The running instance's end of the channel that later launches use to hand
-/// over their link (InstanceClient is the other end). Each connection
-/// carries one MessageReader message. The instance answers a valid message
-/// with kAcknowledgement and a refused link with kRefusal; the launch
-/// confirms an acknowledgement with kConfirmation, and only then is the
-/// message announced with handed_over(). A message whose launch gave up
-/// before confirming (it closed, or the peer timeout passed) is dropped
-/// unacted.
+/// The running instance's end of the hand-over protocol (handover_protocol.h;
+/// InstanceClient is the other end). Each connection carries one message.
+/// A good message is answered "ready", a refused link "refused"; once the
+/// launch confirms, the taker acts on it and its verdict is the launch's
+/// last answer ("shown", "outdated"), or the launch is hung up on unanswered
+/// when the taker declines. A message whose launch gave up before confirming
+/// (it hung up, or the peer timeout passed) is dropped unacted.
 ///
-/// A peer of another user, a garbled or oversized message, or a peer that
-/// has not finished within the peer timeout is dropped without an answer;
-/// other peers and the window are not affected. At most `max_peers` are
-/// served at once: when the table is full, a peer that has been connected
-/// for `idle_grace` without sending a whole message makes room (the oldest
-/// first); otherwise later connections wait in the queue. Nothing received is logged. Fully
+/// A peer of another user, a garbled or oversized message, a launch time
+/// ahead of this machine's clock, or a peer that has not finished a step
+/// within the peer timeout is dropped without an answer; other peers and the
+/// window are not affected. At most `max_peers` are served at once: when the
+/// table is full, a peer that has been connected for `idle_grace` without
+/// sending a whole message makes room (the oldest first); otherwise later
+/// connections wait in the queue. Nothing received is logged. Fully
 /// asynchronous: it never blocks the UI thread.
 class InstanceServer final : public QObject {
   Q_OBJECT
 
  public:
   struct Options {
-    std::chrono::milliseconds peer_timeout{2000};  ///< per step of a connection: the message, the confirmation
+    std::chrono::milliseconds peer_timeout{2000};  ///< per step of a connection
     int max_peers = 8;                             ///< connections served at once
     /// How long a peer may sit without a whole message before a waiting
     /// connection takes its slot.
     std::chrono::milliseconds idle_grace{250};
   };
 
-  /// The instance's answer when it takes a message.
-  static constexpr char kAcknowledgement = 0x06;
-  /// The instance's answer when it refuses the link.
-  static constexpr char kRefusal = 0x15;
-  /// The launch's last byte: it still wants the message acted on.
-  static constexpr char kConfirmation = 0x04;
+  /// A confirmed message, and the location its link gives (empty when it
+  /// asks only for the window).
+  struct Handover {
+    handover::Message message;
+    QString location;
+  };
+
+  /// What the taker made of a confirmed message.
+  enum class Taken : std::uint8_t {
+    shown,     ///< acted on; answered "shown"
+    outdated,  ///< a link clicked later is on show; answered "outdated"
+    declined,  ///< this instance takes no links now: hung up on unanswered
+  };
 
   /// A server for links of `scheme` (lowercase).
   InstanceServer(QString scheme, Options options, QObject* parent = nullptr);
@@ -60,20 +69,20 @@ class InstanceServer final : public QObject {
   /// Stops listening; the peers being served finish.
   void close();
   [[nodiscard]] QString error_string() const;
-  [[nodiscard]] bool is_listening() const;
   /// Connections being served now.
   [[nodiscard]] int peer_count() const { return static_cast<int>(peers_.size()); }
 
-  /// Asked before each acknowledgement: while it says no, a peer with a
-  /// whole message is turned away unanswered (it tries again elsewhere).
+  /// Asked before each "ready": while it says no, a peer with a whole
+  /// message is hung up on unanswered (it asks again elsewhere).
   void set_gate(std::function<bool()> open) { gate_ = std::move(open); }
+  /// Acts on each confirmed message and gives the launch's last answer.
+  /// Without a taker every message is declined. It must not destroy the
+  /// server.
+  void set_taker(std::function<Taken(const Handover&)> taker) { taker_ = std::move(taker); }
 
  Q_SIGNALS:
-  /// A launch confirmed its message: `link` as it sent it (empty when it
-  /// asked only for the window) and the location the link gives (empty
-  /// then). Bring the window to the front.
-  void handed_over(const QByteArray& link, const QString& location);
-  /// A peer was dropped; `reason` is one line and quotes nothing received.
+  /// A peer was dropped, or its link refused; `reason` is one line and
+  /// quotes nothing received.
   void peer_dropped(const QString& reason);
   /// The last peer being served has finished.
   void idle();
@@ -86,6 +95,7 @@ class InstanceServer final : public QObject {
   QString scheme_;
   Options options_;
   std::function<bool()> gate_;
+  std::function<Taken(const Handover&)> taker_;
   std::unique_ptr<QLocalServer> server_;
   std::vector<Peer*> peers_;  // children, oldest first
 };

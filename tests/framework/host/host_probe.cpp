@@ -2,9 +2,10 @@
 // through the same start-up as the application and reports on standard output what the
 // host gives it, one line each:
 //   initial <route> serving|alone     this launch became an instance
-//   forwarded <epoch-ns>               a running instance took the launch
+//   forwarded <epoch-ns>               a running instance took the launch and shows its page
+//   forwarded <epoch-ns> outdated      ...but shows a link clicked later, and keeps it
 //   pushed <route> <epoch-ns>          a later launch's location arrived
-//   activated                          a later launch asked for the window
+//   activated [<startup id>|- <token>|-]  a later launch asked for the window (with its right, if any)
 //   superseded                         another instance took the address; quitting
 // HOST_PROBE_NAME names its instance (default "parvola"), so that tests running
 // side by side each meet only their own probes.
@@ -12,6 +13,7 @@
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
+#include <variant>
 
 #include "framework/host/desktop_start.h"
 #include "framework/host/window_activation.h"
@@ -32,29 +34,39 @@ void say(const QString& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using parvola::host::DesktopHost;
+  namespace host = parvola::host;
   const QString name = qEnvironmentVariable("HOST_PROBE_NAME", QStringLiteral("parvola"));
-  const parvola::host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = name};
-  auto start = parvola::host::start_desktop<QGuiApplication>(argc, argv, identity);
-  auto& host = start.host;
-  if (!host) {  // as the application ends: the running instance took the launch, or refused its link
-    if (start.exit_code == 0) say(QStringLiteral("forwarded %1").arg(epoch_ns()));
-    return start.exit_code;
+  const host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = name};
+  host::LaunchOutcome launch = host::start_desktop<QGuiApplication>(argc, argv, identity);
+  if (const auto* delivered = std::get_if<host::Delivered>(&launch)) {
+    const bool outdated = delivered->page == host::Delivered::Page::newer_link;
+    say(QStringLiteral("forwarded %1%2").arg(epoch_ns()).arg(outdated ? " outdated" : ""));
   }
+  host::Instance* instance = host::instance_of(launch);
+  if (instance == nullptr) return host::exit_code(launch);  // as the application ends
+  auto& desktop = *instance->host;
   QWindow window;
   window.setTitle(QStringLiteral("Parvola"));
   window.resize(320, 200);
   window.show();
-  host->set_superseded_handler([] {
+  desktop.set_superseded_handler([] {
     say(QStringLiteral("superseded"));
     QGuiApplication::quit();
   });
-  host->set_activate_handler([&window](const parvola::host::Activation& activation) {
-    parvola::host::bring_to_front(window, activation);
-    say(QStringLiteral("activated"));
+  desktop.set_activate_handler([&window](const host::Activation& activation) {
+    host::bring_to_front(window, activation);
+    if (activation.empty()) {
+      say(QStringLiteral("activated"));
+    } else {
+      const auto part = [](const QByteArray& bytes) {
+        return bytes.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(bytes);
+      };
+      say(QStringLiteral("activated %1 %2").arg(part(activation.startup_id), part(activation.activation_token)));
+    }
   });
-  const auto subscription = host->pushed_routes().listen(
+  const auto subscription = desktop.pushed_routes().listen(
       [](const QString& route) { say(QStringLiteral("pushed %1 %2").arg(route).arg(epoch_ns())); });
-  say(QStringLiteral("initial %1 %2").arg(host->initial_route(), host->is_serving() ? "serving" : "alone"));
+  const bool serving = std::holds_alternative<host::Claimed>(launch);
+  say(QStringLiteral("initial %1 %2").arg(desktop.initial_route(), serving ? "serving" : "alone"));
   return QGuiApplication::exec();
 }

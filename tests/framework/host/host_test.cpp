@@ -8,13 +8,18 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <memory>
 #include <optional>
+#include <variant>
+#include <vector>
 
 #include "framework/host/desktop_host.h"
+#include "framework/host/handover_protocol.h"
 #include "framework/host/instance_claim.h"
-#include "framework/host/message_reader.h"
+#include "framework/host/instance_client.h"
+#include "framework/host/launch.h"
 #include "framework/host/window_activation.h"
 #include "run_until.h"
 #include "testing/pump.h"
@@ -50,6 +55,37 @@ TEST(TestHost, PushesInALaterTaskAndRecordsReports) {
   EXPECT_EQ(host.title(), QStringLiteral("Parvola"));
 }
 
+}  // namespace
+
+// What the tests read of a host's life.
+namespace testing {
+struct DesktopHostAccess {
+  static DesktopHost::Life life(const DesktopHost& host) { return host.life_; }
+};
+}  // namespace testing
+
+namespace {
+
+using testing::DesktopHostAccess;
+using Life = DesktopHost::Life;
+
+// The request of a launch that starts now.
+LaunchRequest request(const QList<QByteArray>& arguments, const Activation& activation = {}) {
+  LaunchRequest request = LaunchRequest::from_arguments(arguments, kIdentity);
+  request.launched_at = handover::launch_time();
+  request.activation = activation;
+  return request;
+}
+
+// The test program's own application object serves every instance here.
+const ApplicationFactory kNoApplication = [] { return std::unique_ptr<QGuiApplication>(); };
+
+// The instance's host of a launch that claimed the address, or null.
+std::unique_ptr<DesktopHost> claimed(LaunchOutcome outcome) {
+  auto* claim = std::get_if<Claimed>(&outcome);
+  return claim != nullptr ? std::move(claim->instance.host) : nullptr;
+}
+
 class DesktopHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,24 +94,33 @@ class DesktopHostTest : public ::testing::Test {
     options_.address = address_;
   }
 
-  [[nodiscard]] static DesktopHost::Started start(const QList<QByteArray>& arguments,
-                                                  const DesktopHost::Options& options) {
-    return DesktopHost::start(LaunchRequest::from_arguments(arguments, kIdentity), kIdentity, options);
+  // A launch in this thread: only for one that becomes the instance.
+  [[nodiscard]] LaunchOutcome start(const LaunchRequest& launch) const {
+    return host::launch(launch, kIdentity, options_, kNoApplication);
   }
 
   // A second launch blocks while it hands over its link, as it would in its
   // own process; here it runs on a thread while this loop serves the first.
-  DesktopHost::Started launch_beside(const QList<QByteArray>& arguments) {
-    DesktopHost::Started second;
-    std::unique_ptr<QThread> launch(QThread::create([&, options = options_] { second = start(arguments, options); }));
-    launch->start();
-    EXPECT_TRUE(run_until([&] { return launch->isFinished(); }));
+  LaunchOutcome launch_beside(const LaunchRequest& launch) {
+    LaunchOutcome second = Refused{};
+    std::unique_ptr<QThread> thread(QThread::create(
+        [&, options = options_] { second = host::launch(launch, kIdentity, options, kNoApplication); }));
+    thread->start();
+    EXPECT_TRUE(run_until([&] { return thread->isFinished(); }));
     return second;
+  }
+
+  // A launch beside that must be delivered.
+  void expect_delivered(const LaunchRequest& launch, Delivered::Page page = Delivered::Page::this_link) {
+    LaunchOutcome outcome = launch_beside(launch);
+    const auto* delivered = std::get_if<Delivered>(&outcome);
+    ASSERT_NE(delivered, nullptr) << "outcome " << outcome.index();
+    EXPECT_EQ(delivered->page, page);
   }
 
   QTemporaryDir dir_;
   InstanceAddress address_;
-  DesktopHost::Options options_;
+  LaunchOptions options_;
 };
 
 // An instance on a thread of its own, as another process would run it: it
@@ -87,15 +132,16 @@ class InstanceOnAThread {
                              std::chrono::milliseconds busy_for = std::chrono::milliseconds(0)) {
     thread_.reset(QThread::create([this, address, busy_for] {
       InstanceServer server(kIdentity.scheme);
-      QObject::connect(&server, &InstanceServer::handed_over, [this](const QByteArray& link, const QString&) {
+      server.set_taker([this](const InstanceServer::Handover& handover) {
         const QMutexLocker lock(&mutex_);
-        links_ << QString::fromUtf8(link);
+        links_ << QString::fromUtf8(handover.message.link);
+        return InstanceServer::Taken::shown;
       });
       const InstanceClaim::Result claim =
           InstanceClaim::claim(address, InstanceClaim::published(address), server, std::chrono::seconds(5));
       {
         const QMutexLocker lock(&mutex_);
-        claimed_ = claim.outcome == InstanceClaim::Outcome::claimed;
+        claimed_ = std::holds_alternative<std::unique_ptr<InstanceClaim>>(claim);
         ready_ = true;
       }
       if (claimed_) {
@@ -135,14 +181,14 @@ class InstanceOnAThread {
 };
 
 TEST_F(DesktopHostTest, TheFirstLaunchServesAndStartsAtItsLink) {
-  auto first = start({"parvola://space/first"}, options_).host;
+  auto first = claimed(start(request({"parvola://space/first"})));
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(first->is_serving());
+  EXPECT_EQ(DesktopHostAccess::life(*first), Life::serving);
   EXPECT_EQ(first->initial_route(), QStringLiteral("/space/first"));
 }
 
 TEST_F(DesktopHostTest, ASecondLaunchHandsItsLinkOverAndTheWindowComesForward) {
-  auto first = start({}, options_).host;
+  auto first = claimed(start(request({})));
   ASSERT_NE(first, nullptr);
   QStringList log;
   std::vector<async::Subscription> keep;
@@ -150,28 +196,70 @@ TEST_F(DesktopHostTest, ASecondLaunchHandsItsLinkOverAndTheWindowComesForward) {
       first->pushed_routes().listen([&log](const QString& route) { log << QStringLiteral("push ") + route; }));
   first->set_activate_handler([&log](const Activation&) { log << QStringLiteral("activate"); });
 
-  const DesktopHost::Started second = launch_beside({"parvola:/space/second?x=1"});
-  EXPECT_EQ(second.host, nullptr);
-  EXPECT_EQ(second.exit_code, 0);
+  expect_delivered(request({"parvola:/space/second?x=1"}));
   ASSERT_TRUE(run_until([&] { return log.size() == 2; }));
-  // The window is asked for at once; the route reaches listeners in a later task.
-  EXPECT_EQ(log, (QStringList{"activate", "push /space/second?x=1"}));
+  // Both in later tasks, once the launch has its answer: the page, then the window.
+  EXPECT_EQ(log, (QStringList{"push /space/second?x=1", "activate"}));
 
   // Without a link, or with a refused one, a launch only brings the window forward.
   log.clear();
-  EXPECT_EQ(launch_beside({}).host, nullptr);
-  EXPECT_EQ(launch_beside({"https://example.org/"}).host, nullptr);
+  expect_delivered(request({}));
+  expect_delivered(request({"https://example.org/"}));
   ASSERT_TRUE(run_until([&] { return log.size() == 2; }));
   parvola::testing::pump();
   EXPECT_EQ(log, (QStringList{"activate", "activate"}));
 }
 
+// The launcher's startup id and activation token reach the handler that
+// brings the window forward, with a link or without.
+TEST_F(DesktopHostTest, TheLaunchersRightReachesTheActivateHandler) {
+  auto first = claimed(start(request({})));
+  ASSERT_NE(first, nullptr);
+  std::vector<Activation> activations;
+  first->set_activate_handler([&activations](const Activation& activation) { activations.push_back(activation); });
+  const Activation both{"launcher-7-host-parvola-0_TIME31337", "f00d-cafe"};
+  const Activation token_only{{}, "wayland-token"};
+  expect_delivered(request({"parvola:/space/a"}, both));
+  expect_delivered(request({}, token_only));
+  expect_delivered(request({}));
+  ASSERT_TRUE(run_until([&] { return activations.size() == 3; }));
+  EXPECT_EQ(activations, (std::vector<Activation>{both, token_only, Activation{}}));
+}
+
+// The link on show is the one clicked last: a link whose launch started
+// before that of the link on show is taken (the window comes forward) but
+// not shown, and its launch hears so. The same launch asking again (its
+// answer was lost) is not shown twice.
+TEST_F(DesktopHostTest, TheLinkClickedLastStaysOnShow) {
+  LaunchRequest first_request = request({"parvola:/space/first"});
+  auto first = claimed(start(first_request));
+  ASSERT_NE(first, nullptr);
+  QStringList log;
+  std::vector<async::Subscription> keep;
+  keep.push_back(
+      first->pushed_routes().listen([&log](const QString& route) { log << QStringLiteral("push ") + route; }));
+  first->set_activate_handler([&log](const Activation&) { log << QStringLiteral("activate"); });
+
+  LaunchRequest older = request({"parvola:/space/older"});
+  older.launched_at = first_request.launched_at - 1;
+  expect_delivered(older, Delivered::Page::newer_link);
+  LaunchRequest newer = request({"parvola:/space/newer"});
+  expect_delivered(newer);
+  expect_delivered(newer);  // again: nothing new to show
+  LaunchRequest between = request({"parvola:/space/between"});
+  between.launched_at = newer.launched_at - 1;
+  expect_delivered(between, Delivered::Page::newer_link);
+  parvola::testing::pump();
+  EXPECT_EQ(log, (QStringList{"activate", "push /space/newer", "activate", "activate"}));
+}
+
 TEST_F(DesktopHostTest, WithNoPrivatePlaceItRunsOnItsOwn) {
   options_.address = InstanceAddress::in_directory(dir_.path() + QStringLiteral("/missing/dir"), kIdentity.name);
-  auto host = start({"parvola:/space/a"}, options_).host;
-  ASSERT_NE(host, nullptr);
-  EXPECT_FALSE(host->is_serving());
-  EXPECT_EQ(host->initial_route(), QStringLiteral("/space/a"));
+  LaunchOutcome outcome = start(request({"parvola:/space/a"}));
+  auto* alone = std::get_if<OnItsOwn>(&outcome);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_EQ(DesktopHostAccess::life(*alone->instance.host), Life::alone);
+  EXPECT_EQ(alone->instance.host->initial_route(), QStringLiteral("/space/a"));
 }
 
 // An instance that closes the connection unanswered is busy or going away,
@@ -180,7 +268,7 @@ TEST_F(DesktopHostTest, ALaunchTurnedAwayAsksAgain) {
   QLocalServer instance;
   ASSERT_TRUE(instance.listen(address_.server_name));
   int connections = 0;
-  QByteArray confirmed;
+  bool confirmed = false;
   QObject::connect(&instance, &QLocalServer::newConnection, [&] {
     QLocalSocket* socket = instance.nextPendingConnection();
     if (++connections <= 2) {
@@ -189,17 +277,15 @@ TEST_F(DesktopHostTest, ALaunchTurnedAwayAsksAgain) {
     }
     QObject::connect(socket, &QLocalSocket::readyRead, [socket, &confirmed] {
       const QByteArray bytes = socket->readAll();
-      if (bytes.endsWith(InstanceServer::kConfirmation)) {
-        confirmed = bytes;
-      } else {
-        socket->write(&InstanceServer::kAcknowledgement, 1);
-      }
+      const bool confirmation = bytes == QByteArray(1, handover::kConfirm);
+      confirmed = confirmed || confirmation;
+      const char answer = static_cast<char>(confirmation ? handover::Answer::shown : handover::Answer::ready);
+      socket->write(&answer, 1);
     });
   });
-  const DesktopHost::Started launch = launch_beside({"parvola:/space/patient"});
-  EXPECT_EQ(launch.host, nullptr);
+  expect_delivered(request({"parvola:/space/patient"}));
   EXPECT_EQ(connections, 3);
-  ASSERT_TRUE(run_until([&] { return !confirmed.isEmpty(); }));
+  EXPECT_TRUE(confirmed);
 }
 
 // A launch whose link the instance refuses says so and exits with 1; it
@@ -209,12 +295,59 @@ TEST_F(DesktopHostTest, ALaunchWhoseLinkTheInstanceRefusesEndsWithAnError) {
   ASSERT_TRUE(instance.listen(address_.server_name));
   QObject::connect(&instance, &QLocalServer::newConnection, [&] {
     QLocalSocket* socket = instance.nextPendingConnection();
-    socket->write(&InstanceServer::kRefusal, 1);
+    const char refusal = static_cast<char>(handover::Answer::refused);
+    socket->write(&refusal, 1);
     socket->flush();
   });
-  const DesktopHost::Started launch = launch_beside({"parvola:/space/refused"});
-  EXPECT_EQ(launch.host, nullptr);
-  EXPECT_EQ(launch.exit_code, 1);
+  const LaunchOutcome launch = launch_beside(request({"parvola:/space/refused"}));
+  EXPECT_TRUE(std::holds_alternative<Refused>(launch));
+  EXPECT_EQ(exit_code(launch), 1);
+}
+
+// The user closes the window while a launch hands its link over: from the
+// close on, the instance takes nothing (a link it acted on now would show
+// in no window). The launch hears nothing after its confirmation, so it
+// asks again, and finds no instance: it starts its own window.
+TEST_F(DesktopHostTest, AClosingWindowTakesNoMoreLinks) {
+  auto first = claimed(start(request({})));
+  ASSERT_NE(first, nullptr);
+  QStringList log;
+  std::vector<async::Subscription> keep;
+  keep.push_back(first->pushed_routes().listen([&log](const QString& route) { log << route; }));
+  first->set_activate_handler([&log](const Activation&) { log << QStringLiteral("activate"); });
+  QWindow window;
+  window.resize(200, 100);
+  window.show();
+
+  QLocalSocket launch;
+  launch.connectToServer(address_.server_name);
+  launch.write(handover::encode(request({"parvola:/space/too-late"}).message()));
+  ASSERT_TRUE(run_until([&] { return launch.bytesAvailable() > 0; }));
+  ASSERT_EQ(launch.readAll(), QByteArray(1, static_cast<char>(handover::Answer::ready)));
+
+  // Qt announces the last window closing only while its event loop runs, and
+  // then quits that loop.
+  QTimer::singleShot(0, &window, [&window] { window.close(); });
+  QTimer watchdog;
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  watchdog.start(std::chrono::seconds(20));
+  ASSERT_EQ(QCoreApplication::exec(), 0) << "the window did not close";
+  EXPECT_EQ(DesktopHostAccess::life(*first), Life::gone);
+
+  launch.write(QByteArray(1, handover::kConfirm));
+  ASSERT_TRUE(run_until([&] { return launch.state() == QLocalSocket::UnconnectedState; }));
+  EXPECT_TRUE(launch.readAll().isEmpty());
+  parvola::testing::pump();
+  EXPECT_TRUE(log.isEmpty()) << log.join(u',').toStdString();
+  EXPECT_TRUE(InstanceClaim::published(address_).isEmpty());
+  InstanceClient::Outcome again = InstanceClient::Outcome::shown;
+  std::unique_ptr<QThread> thread(QThread::create([&] {
+    again = InstanceClient::hand_over(address_.server_name, QByteArray("x"), std::chrono::seconds(5),
+                                      QDeadlineTimer(std::chrono::seconds(5)));
+  }));
+  thread->start();
+  ASSERT_TRUE(run_until([&] { return thread->isFinished(); }));
+  EXPECT_EQ(again, InstanceClient::Outcome::no_instance);
 }
 
 #ifndef Q_OS_WIN  // a take-over replaces the socket file; a named pipe is never taken over
@@ -222,7 +355,7 @@ TEST_F(DesktopHostTest, ALaunchWhoseLinkTheInstanceRefusesEndsWithAnError) {
 // was stopped, and a launch gave up on it): this one stops taking links,
 // leaves the name to the other when it closes, and asks to quit.
 TEST_F(DesktopHostTest, AnInstanceWhoseAddressIsTakenOverStepsAside) {
-  auto first = start({"parvola:/space/first"}, options_).host;
+  auto first = claimed(start(request({"parvola:/space/first"})));
   ASSERT_NE(first, nullptr);
   int superseded = 0;
   first->set_superseded_handler([&superseded] { ++superseded; });
@@ -232,46 +365,57 @@ TEST_F(DesktopHostTest, AnInstanceWhoseAddressIsTakenOverStepsAside) {
   InstanceOnAThread second(address_);
   ASSERT_TRUE(second.claimed());
   ASSERT_TRUE(run_until([&] { return superseded == 1; }));
-  EXPECT_FALSE(first->is_serving());
+  EXPECT_EQ(DesktopHostAccess::life(*first), Life::gone);
 
-  EXPECT_EQ(launch_beside({"parvola:/space/later"}).host, nullptr);
-  // The second instance takes the confirmation in its own time.
-  EXPECT_TRUE(run_until([&] { return second.links() == QStringList{"parvola:/space/later"}; }));
+  expect_delivered(request({"parvola:/space/later"}));
+  EXPECT_EQ(second.links(), QStringList{"parvola:/space/later"});
   EXPECT_TRUE(first_log.isEmpty());
 
   // The first instance closing leaves the second reachable.
   first.reset();
-  EXPECT_EQ(launch_beside({"parvola:/space/after-close"}).host, nullptr);
-  EXPECT_TRUE(run_until([&] {
-    return second.links() == QStringList{"parvola:/space/later", "parvola:/space/after-close"};
-  }));
+  expect_delivered(request({"parvola:/space/after-close"}));
+  EXPECT_EQ(second.links(), (QStringList{"parvola:/space/later", "parvola:/space/after-close"}));
   parvola::testing::pump();
   EXPECT_EQ(superseded, 1);
 }
 
-// A launch that confirmed to an instance just as another took the address
-// over loses nothing: the link goes on to the new instance, even when that
-// one is busy for longer than a launch's patience (a burst to serve).
+// A launch that confirms to an instance just as another took the address
+// over loses nothing: the instance, stepping aside, acts on nothing and
+// hangs up unanswered, at once, without waiting for the new instance (busy
+// here) nor holding up its own event loop; the launch, asking again,
+// reaches the new instance.
 TEST_F(DesktopHostTest, ALinkConfirmedAfterATakeOverGoesToTheNewInstance) {
-  options_.patience = std::chrono::milliseconds(200);
-  auto first = start({"parvola:/space/first"}, options_).host;
+  auto first = claimed(start(request({"parvola:/space/first"})));
   ASSERT_NE(first, nullptr);
   int superseded = 0;
   first->set_superseded_handler([&superseded] { ++superseded; });
+  QStringList first_log;
+  first->set_activate_handler([&first_log](const Activation&) { first_log << QStringLiteral("activate"); });
 
+  const LaunchRequest in_between = request({"parvola:/space/in-between"});
   QLocalSocket launch;
   launch.connectToServer(address_.server_name);
   ASSERT_TRUE(run_until([&] { return launch.state() == QLocalSocket::ConnectedState; }));
-  launch.write(MessageReader::encode("parvola:/space/in-between"));
+  launch.write(handover::encode(in_between.message()));
   ASSERT_TRUE(run_until([&] { return launch.bytesAvailable() > 0; }));
-  ASSERT_EQ(launch.readAll(), QByteArray(1, InstanceServer::kAcknowledgement));
+  ASSERT_EQ(launch.readAll(), QByteArray(1, static_cast<char>(handover::Answer::ready)));
 
   InstanceOnAThread second(address_, std::chrono::milliseconds(1000));
   ASSERT_TRUE(second.claimed());
-  launch.write(&InstanceServer::kConfirmation, 1);
-  launch.disconnectFromServer();
+  int ticks = 0;
+  QTimer ticking;
+  QObject::connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+  ticking.start(std::chrono::milliseconds(1));
+  launch.write(QByteArray(1, handover::kConfirm));
+  ASSERT_TRUE(run_until([&] { return launch.state() == QLocalSocket::UnconnectedState && ticks > 1; }));
+  EXPECT_TRUE(launch.readAll().isEmpty());
+  EXPECT_TRUE(second.links().isEmpty()) << "the link went on to the new instance from the old one";
   ASSERT_TRUE(run_until([&] { return superseded == 1; }));
-  EXPECT_TRUE(run_until([&] { return second.links() == QStringList{"parvola:/space/in-between"}; }));
+  EXPECT_TRUE(first_log.isEmpty());
+
+  // As the launch does: it asks again, and waits for the busy instance.
+  expect_delivered(in_between);
+  EXPECT_EQ(second.links(), QStringList{"parvola:/space/in-between"});
 }
 #endif
 

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "framework/host/handover_protocol.h"
 #include "framework/host/instance_address.h"
 #include "framework/host/instance_client.h"
-#include "framework/host/message_reader.h"
 #include "framework/host/peer_identity.h"
 #include "run_until.h"
 
@@ -31,11 +34,23 @@ namespace parvola::host {
 namespace {
 
 using namespace std::chrono_literals;
+using handover::Answer;
 using testing::run_until;
 
+const QByteArray kReady(1, static_cast<char>(Answer::ready));
+const QByteArray kRefused(1, static_cast<char>(Answer::refused));
+const QByteArray kShown(1, static_cast<char>(Answer::shown));
+const QByteArray kOutdated(1, static_cast<char>(Answer::outdated));
+const QByteArray kConfirm(1, handover::kConfirm);
+
+// The message of a launch that starts now.
+QByteArray message(const QByteArray& link, const Activation& activation = {}) {
+  return handover::encode({handover::launch_time(), link, activation});
+}
+
 // A peer driven by the event loop: connects, sends what it is given,
-// records the answer and the hang-up, and confirms an acknowledgement as a
-// launch does (unless told not to).
+// records the answers and the hang-up, confirms "ready" as a launch does
+// (unless told not to), and hangs up once it has its last answer.
 class Peer {
  public:
   enum class Confirm : std::uint8_t { yes, no };
@@ -43,8 +58,8 @@ class Peer {
   explicit Peer(const QString& name, Confirm confirm = Confirm::yes) {
     QObject::connect(&socket_, &QLocalSocket::readyRead, [this, confirm] {
       answer_ += socket_.readAll();
-      if (confirm == Confirm::yes && answer_ == QByteArray(1, InstanceServer::kAcknowledgement)) {
-        socket_.write(&InstanceServer::kConfirmation, 1);
+      if (confirm == Confirm::yes && answer_ == kReady) socket_.write(kConfirm);
+      if (answer_.endsWith(kShown) || answer_.endsWith(kOutdated) || answer_.endsWith(kRefused)) {
         socket_.disconnectFromServer();
       }
     });
@@ -55,16 +70,12 @@ class Peer {
   void leave() { socket_.disconnectFromServer(); }
   [[nodiscard]] const QByteArray& answer() const { return answer_; }
   [[nodiscard]] bool gone() const { return gone_; }
-  [[nodiscard]] bool connected() const { return socket_.state() == QLocalSocket::ConnectedState; }
 
  private:
   QLocalSocket socket_;
   QByteArray answer_;
   bool gone_ = false;
 };
-
-const QByteArray kAck(1, InstanceServer::kAcknowledgement);
-const QByteArray kNak(1, InstanceServer::kRefusal);
 
 class InstanceServerTest : public ::testing::Test {
  protected:
@@ -73,13 +84,15 @@ class InstanceServerTest : public ::testing::Test {
     name_ = InstanceAddress::in_directory(dir_.path(), QStringLiteral("parvola")).server_name;
   }
 
+  // A server whose taker logs what it takes and answers `taken`.
   std::unique_ptr<InstanceServer> serve(InstanceServer::Options options = {}) {
     auto server = std::make_unique<InstanceServer>(QStringLiteral("parvola"), options);
     EXPECT_TRUE(server->listen(name_)) << server->error_string().toStdString();
-    QObject::connect(server.get(), &InstanceServer::handed_over,
-                     [this](const QByteArray& link, const QString& location) {
-                       log_ << (link.isEmpty() ? QStringLiteral("window") : QStringLiteral("link ") + location);
-                     });
+    server->set_taker([this](const InstanceServer::Handover& handover) {
+      log_ << (handover.message.link.isEmpty() ? QStringLiteral("window")
+                                               : QStringLiteral("link ") + handover.location);
+      return taken_;
+    });
     QObject::connect(server.get(), &InstanceServer::peer_dropped, [this](const QString&) { ++dropped_; });
     return server;
   }
@@ -88,24 +101,25 @@ class InstanceServerTest : public ::testing::Test {
   void expect_a_link_gets_through(InstanceServer& server) {
     log_.clear();
     Peer good(name_);
-    good.send(MessageReader::encode("parvola://space/after"));
+    good.send(message("parvola://space/after"));
     ASSERT_TRUE(run_until([&] { return good.gone() && server.peer_count() == 0; }));
-    EXPECT_EQ(good.answer(), kAck);
+    EXPECT_EQ(good.answer(), kReady + kShown);
     EXPECT_EQ(log_, QStringList{"link /space/after"});
   }
 
   QTemporaryDir dir_;
   QString name_;
   QStringList log_;
+  InstanceServer::Taken taken_ = InstanceServer::Taken::shown;
   int dropped_ = 0;
 };
 
 TEST_F(InstanceServerTest, TakesALinkOnceTheLaunchConfirms) {
   auto server = serve();
   Peer peer(name_);
-  peer.send(MessageReader::encode("parvola://space/3f2a?x=1#top"));
+  peer.send(message("parvola://space/3f2a?x=1#top"));
   ASSERT_TRUE(run_until([&] { return peer.gone() && server->peer_count() == 0; }));
-  EXPECT_EQ(peer.answer(), kAck);
+  EXPECT_EQ(peer.answer(), kReady + kShown);
   EXPECT_EQ(log_, QStringList{"link /space/3f2a?x=1#top"});
   EXPECT_EQ(dropped_, 0);
 }
@@ -113,13 +127,42 @@ TEST_F(InstanceServerTest, TakesALinkOnceTheLaunchConfirms) {
 TEST_F(InstanceServerTest, AnEmptyMessageOnlyAsksForTheWindow) {
   auto server = serve();
   Peer peer(name_);
-  peer.send(MessageReader::encode({}));
+  peer.send(message({}));
   ASSERT_TRUE(run_until([&] { return peer.gone() && server->peer_count() == 0; }));
-  EXPECT_EQ(peer.answer(), kAck);
+  EXPECT_EQ(peer.answer(), kReady + kShown);
   EXPECT_EQ(log_, QStringList{"window"});
 }
 
-// A launch that gave up after its message (its deadline passed before the
+// The taker's verdict is the launch's last answer; a taker that declines
+// (the instance is going away) hangs up on it after its confirmation, so
+// that the launch asks again elsewhere.
+TEST_F(InstanceServerTest, TheTakersVerdictIsTheLastAnswer) {
+  auto server = serve();
+  const struct {
+    const char* name;
+    InstanceServer::Taken taken;
+    QByteArray answer;
+    int dropped;
+  } rows[] = {
+      {"shown", InstanceServer::Taken::shown, kReady + kShown, 0},
+      {"outdated", InstanceServer::Taken::outdated, kReady + kOutdated, 0},
+      {"declined", InstanceServer::Taken::declined, kReady, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    taken_ = row.taken;
+    dropped_ = 0;
+    Peer peer(name_);
+    peer.send(message("parvola://space/verdict"));
+    ASSERT_TRUE(run_until([&] { return peer.gone() && server->peer_count() == 0; }));
+    EXPECT_EQ(peer.answer(), row.answer);
+    EXPECT_EQ(dropped_, row.dropped);
+  }
+  taken_ = InstanceServer::Taken::shown;
+  expect_a_link_gets_through(*server);
+}
+
+// A launch that gave up after its message (its patience ran out before the
 // answer came, or it was killed) never confirms: nothing is acted on, even
 // though the message itself was whole and good.
 TEST_F(InstanceServerTest, AMessageWithoutConfirmationIsNotActedOn) {
@@ -130,14 +173,14 @@ TEST_F(InstanceServerTest, AMessageWithoutConfirmationIsNotActedOn) {
   } rows[] = {
       {"leaves at once", {}},
       {"sends another byte", "x"},
-      {"confirms twice", QByteArray(2, InstanceServer::kConfirmation)},
+      {"confirms twice", kConfirm + kConfirm},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const int dropped_before = dropped_;
     Peer peer(name_, Peer::Confirm::no);
-    peer.send(MessageReader::encode("parvola://space/given-up"));
-    ASSERT_TRUE(run_until([&] { return peer.answer() == kAck; }));
+    peer.send(message("parvola://space/given-up"));
+    ASSERT_TRUE(run_until([&] { return peer.answer() == kReady; }));
     peer.send(row.after_the_answer);
     peer.leave();
     ASSERT_TRUE(run_until([&] { return dropped_ > dropped_before && server->peer_count() == 0; }));
@@ -147,42 +190,58 @@ TEST_F(InstanceServerTest, AMessageWithoutConfirmationIsNotActedOn) {
 }
 
 // The confirmation alone, arriving after a long stop of the instance, is
-// enough: the launch has exited by then, sure that its link was taken.
+// enough: the launch is still waiting for its last answer.
 TEST_F(InstanceServerTest, AConfirmationThatWaitedIsStillActedOn) {
   auto server = serve({.peer_timeout = 200ms, .max_peers = 8});
   QLocalSocket launch;
   launch.connectToServer(name_);
   ASSERT_TRUE(launch.waitForConnected(5000));
-  launch.write(MessageReader::encode("parvola://space/late"));
+  launch.write(message("parvola://space/late"));
   ASSERT_TRUE(run_until([&] { return launch.bytesAvailable() > 0; }));
-  EXPECT_EQ(launch.readAll(), kAck);
-  launch.write(&InstanceServer::kConfirmation, 1);
+  EXPECT_EQ(launch.readAll(), kReady);
+  launch.write(kConfirm);
   launch.flush();
   // The instance does not look at its sockets until well past the peer
   // timeout, as if it had been stopped; the timer and the bytes are both
   // waiting when it wakes.
   QThread::msleep(400);
+  ASSERT_TRUE(run_until([&] { return launch.bytesAvailable() > 0; }));
+  EXPECT_EQ(launch.readAll(), kShown);
+  launch.disconnectFromServer();
   ASSERT_TRUE(run_until([&] { return server->peer_count() == 0; }));
   EXPECT_EQ(log_, QStringList{"link /space/late"});
+}
+
+// A message that holds the length of a longer one.
+QByteArray with_length(QByteArray bytes, quint32 length) {
+  qToBigEndian(length, bytes.data());
+  return bytes;
 }
 
 // Each row is a peer that must be dropped, with the answer it gets, and
 // without anything reaching the application.
 TEST_F(InstanceServerTest, DropsBadPeersAndKeepsWorking) {
   auto server = serve();
+  QByteArray spaced_activation = message("parvola://space/a", Activation{"id", "tok"});
+  spaced_activation.replace("tok", "t k");
   const struct {
     const char* name;
     QByteArray bytes;
     QByteArray answer;
   } rows[] = {
       {"garbage length", QByteArray("\xFF\xFF\xFF\xFFgarbage"), {}},
-      {"oversized", MessageReader::encode(QByteArray(8 * 1024, 'a')).replace(2, 1, "\x21"), {}},
-      {"bytes after the message", MessageReader::encode("parvola:/space/a") + "more", {}},
-      {"another scheme", MessageReader::encode("file:///etc/passwd"), kNak},
-      {"an option", MessageReader::encode("--platformpluginpath=/tmp"), kNak},
-      {"invalid utf-8", MessageReader::encode("parvola:/space/\xFF"), kNak},
-      {"control character", MessageReader::encode(QByteArray("parvola:/space/a\0b", 18)), kNak},
-      {"bidi override", MessageReader::encode("parvola://space/abc%E2%80%AEgnp.exe"), kNak},
+      {"oversized", with_length(message(QByteArray(8 * 1024, 'a')), handover::kMaxBodyBytes + 1), {}},
+      {"bytes after the message", message("parvola:/space/a") + "more", {}},
+      {"another version", message("parvola:/space/a").replace(4, 1, "\x02"), {}},
+      {"an activation with a space", spaced_activation, {}},
+      {"a launch from the future",
+       handover::encode({handover::launch_time() + 3'600'000'000'000, "parvola:/space/a", {}}),
+       {}},
+      {"another scheme", message("file:///etc/passwd"), kRefused},
+      {"an option", message("--platformpluginpath=/tmp"), kRefused},
+      {"invalid utf-8", message("parvola:/space/\xFF"), kRefused},
+      {"control character", message(QByteArray("parvola:/space/a\0b", 18)), kRefused},
+      {"bidi override", message("parvola://space/abc%E2%80%AEgnp.exe"), kRefused},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -199,7 +258,7 @@ TEST_F(InstanceServerTest, DropsBadPeersAndKeepsWorking) {
 TEST_F(InstanceServerTest, DropsAPeerThatLeavesHalfWay) {
   auto server = serve();
   Peer peer(name_);
-  peer.send(MessageReader::encode("parvola:/space/a").first(10));
+  peer.send(message("parvola:/space/a").first(10));
   ASSERT_TRUE(run_until([&] { return server->peer_count() == 1; }));
   peer.leave();
   ASSERT_TRUE(run_until([&] { return dropped_ == 1 && server->peer_count() == 0; }));
@@ -214,7 +273,7 @@ TEST_F(InstanceServerTest, AClosedGateTurnsLaunchesAwayUnanswered) {
   bool open = false;
   server->set_gate([&open] { return open; });
   Peer turned_away(name_);
-  turned_away.send(MessageReader::encode("parvola://space/elsewhere"));
+  turned_away.send(message("parvola://space/elsewhere"));
   ASSERT_TRUE(run_until([&] { return turned_away.gone(); }));
   EXPECT_TRUE(turned_away.answer().isEmpty());
   EXPECT_TRUE(log_.isEmpty());
@@ -234,14 +293,14 @@ TEST_F(InstanceServerTest, ServesOthersWhileSlowPeersWait) {
   ASSERT_TRUE(run_until([&] { return server->peer_count() == 2; }));
 
   Peer good(name_);
-  good.send(MessageReader::encode("parvola://space/after"));
+  good.send(message("parvola://space/after"));
   ASSERT_TRUE(run_until([&] { return good.gone(); }));
-  EXPECT_EQ(good.answer(), kAck);
+  EXPECT_EQ(good.answer(), kReady + kShown);
   ASSERT_TRUE(run_until([&] { return log_.size() == 1; }));
   EXPECT_EQ(log_, QStringList{"link /space/after"});
   EXPECT_FALSE(silent.gone());
   EXPECT_FALSE(dribbling.gone());
-  EXPECT_EQ(server->peer_count(), 2);
+  ASSERT_TRUE(run_until([&] { return server->peer_count() == 2; }));
   EXPECT_EQ(dropped_, 0);
 }
 
@@ -270,9 +329,9 @@ TEST_F(InstanceServerTest, AFullTableMakesRoomByIdlePeersOrQueues) {
   ASSERT_TRUE(run_until([&] { return server->peer_count() == 2; }));
 
   Peer good(name_);
-  good.send(MessageReader::encode("parvola://space/after"));
+  good.send(message("parvola://space/after"));
   ASSERT_TRUE(run_until([&] { return good.gone() && log_.size() == 1; }));
-  EXPECT_EQ(good.answer(), kAck);
+  EXPECT_EQ(good.answer(), kReady + kShown);
   EXPECT_TRUE(older_idle.gone());
   EXPECT_FALSE(newer_idle.gone());
   EXPECT_EQ(dropped_, 1);
@@ -281,102 +340,194 @@ TEST_F(InstanceServerTest, AFullTableMakesRoomByIdlePeersOrQueues) {
   // next one waits until a slot is free, then is served.
   newer_idle.leave();
   Peer holding_a(name_, Peer::Confirm::no);
-  holding_a.send(MessageReader::encode("parvola://space/a"));
+  holding_a.send(message("parvola://space/a"));
   Peer holding_b(name_, Peer::Confirm::no);
-  holding_b.send(MessageReader::encode("parvola://space/b"));
-  ASSERT_TRUE(run_until([&] { return holding_a.answer() == kAck && holding_b.answer() == kAck; }));
+  holding_b.send(message("parvola://space/b"));
+  ASSERT_TRUE(run_until([&] { return holding_a.answer() == kReady && holding_b.answer() == kReady; }));
   Peer queued(name_);
-  queued.send(MessageReader::encode("parvola://space/queued"));
+  queued.send(message("parvola://space/queued"));
   // It is not dropped nor answered while the slots are taken...
-  holding_a.send(QByteArray(1, InstanceServer::kConfirmation));
+  holding_a.send(kConfirm);
   ASSERT_TRUE(run_until([&] { return log_.size() == 2; }));
   // ...and is served once holding_a is done.
   ASSERT_TRUE(run_until([&] { return queued.gone(); }));
-  EXPECT_EQ(queued.answer(), kAck);
+  EXPECT_EQ(queued.answer(), kReady + kShown);
   ASSERT_TRUE(run_until([&] { return log_.size() == 3; }));
   EXPECT_EQ(log_, (QStringList{"link /space/after", "link /space/a", "link /space/queued"}));
   EXPECT_FALSE(holding_b.gone());
 }
 
+// What stands in for an instance in the client's tests: a plain local
+// server that answers each step as its row says.
+class StandIn {
+ public:
+  enum class Step : std::uint8_t { connection, message, confirmation };
+  using Reply = std::function<void(QLocalSocket&, Step)>;
+
+  StandIn(const QString& name, Reply reply) : reply_(std::move(reply)) {
+    EXPECT_TRUE(server_.listen(name));
+    QObject::connect(&server_, &QLocalServer::newConnection, [this] {
+      QLocalSocket* socket = server_.nextPendingConnection();
+      sockets_.push_back(socket);
+      QObject::connect(socket, &QLocalSocket::readyRead, [this, socket] {
+        received_ += socket->readAll();
+        const bool confirmed = received_.size() > 4 && received_.endsWith(handover::kConfirm) &&
+                               received_.size() > qFromBigEndian<quint32>(received_.constData()) + 4;
+        reply_(*socket, confirmed ? Step::confirmation : Step::message);
+      });
+      reply_(*socket, Step::connection);
+    });
+  }
+  [[nodiscard]] const QByteArray& received() const { return received_; }
+
+ private:
+  QLocalServer server_;
+  Reply reply_;
+  std::vector<QLocalSocket*> sockets_;
+  QByteArray received_;
+};
+
+void answer(QLocalSocket& socket, const QByteArray& bytes) {
+  socket.write(bytes);
+  socket.flush();
+}
+
 // The launching side blocks, so it runs on its own thread here, as it would
 // in its own process. Each row is an instance (or what stands in its place)
-// and what the launch makes of it.
+// and what the launch makes of it. None of them depends on timing: each
+// ends with an answer, a hang-up, or silence past the patience.
 TEST_F(InstanceServerTest, TheClientTellsWhatBecameOfItsLink) {
-  enum class Stand : std::uint8_t { nothing, real, mute, hangs_up, refuses, acknowledges_and_leaves };
+  using Outcome = InstanceClient::Outcome;
+  using Step = StandIn::Step;
   const struct {
     const char* name;
-    Stand stand;
-    InstanceClient::Outcome outcome;
+    StandIn::Reply stand_in;  // empty: an instance, or nothing at all
+    bool instance;
+    Outcome outcome;
   } rows[] = {
-      {"nothing listens", Stand::nothing, InstanceClient::Outcome::no_instance},
-      {"an instance", Stand::real, InstanceClient::Outcome::delivered},
-      {"a peer that never answers", Stand::mute, InstanceClient::Outcome::no_answer},
-      {"a peer that hangs up unanswered", Stand::hangs_up, InstanceClient::Outcome::turned_away},
-      {"a peer that refuses", Stand::refuses, InstanceClient::Outcome::refused},
-      // It gave up waiting for the confirmation: the link was not taken.
-      {"a peer that acknowledges and leaves", Stand::acknowledges_and_leaves,
-       InstanceClient::Outcome::turned_away},
+      {"nothing listens", {}, false, Outcome::no_instance},
+      {"an instance", {}, true, Outcome::shown},
+      {"a peer that never answers", [](QLocalSocket&, Step) {}, false, Outcome::no_answer},
+      {"a peer that hangs up unanswered",
+       [](QLocalSocket& s, Step step) {
+         if (step == Step::connection) s.abort();
+       },
+       false, Outcome::turned_away},
+      {"a peer that refuses",
+       [](QLocalSocket& s, Step step) {
+         if (step == Step::message) answer(s, kRefused);
+       },
+       false, Outcome::refused},
+      // It acknowledged, then gave up before the confirmation or went away:
+      // the link was not taken.
+      {"a peer that acknowledges and leaves",
+       [](QLocalSocket& s, Step step) {
+         if (step == Step::connection) {
+           answer(s, kReady);
+           s.abort();
+         }
+       },
+       false, Outcome::turned_away},
+      {"a peer that takes the confirmation and leaves without its last answer",
+       [](QLocalSocket& s, Step step) {
+         if (step == Step::message) answer(s, kReady);
+         if (step == Step::confirmation) s.abort();
+       },
+       false, Outcome::turned_away},
+      {"a peer that takes the confirmation and never answers again",
+       [](QLocalSocket& s, Step step) {
+         if (step == Step::message) answer(s, kReady);
+       },
+       false, Outcome::no_answer},
+      {"a peer that shows a newer link",
+       [](QLocalSocket& s, Step step) {
+         if (step == Step::message) answer(s, kReady);
+         if (step == Step::confirmation) answer(s, kOutdated);
+       },
+       false, Outcome::outdated},
+      {"a peer that answers something else",
+       [](QLocalSocket& s, Step step) {
+         if (step == Step::message) answer(s, "?");
+       },
+       false, Outcome::no_answer},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     log_.clear();
     std::unique_ptr<InstanceServer> server;
-    QLocalServer stand_in;
-    std::vector<QLocalSocket*> held;
-    if (row.stand == Stand::real) server = serve();
-    if (row.stand != Stand::nothing && row.stand != Stand::real) {
-      ASSERT_TRUE(stand_in.listen(name_));
-      QObject::connect(&stand_in, &QLocalServer::newConnection, [&] {
-        QLocalSocket* socket = stand_in.nextPendingConnection();
-        if (row.stand == Stand::mute) held.push_back(socket);
-        if (row.stand == Stand::hangs_up) socket->abort();
-        if (row.stand == Stand::refuses) {
-          socket->write(kNak);
-          socket->flush();
-        }
-        if (row.stand == Stand::acknowledges_and_leaves) {
-          socket->write(kAck);
-          socket->flush();
-          socket->abort();
-        }
-      });
-    }
-    InstanceClient::Outcome outcome = InstanceClient::Outcome::delivered;
+    std::unique_ptr<StandIn> stand_in;
+    if (row.instance) server = serve();
+    if (row.stand_in) stand_in = std::make_unique<StandIn>(name_, row.stand_in);
+    Outcome outcome = Outcome::shown;
     std::unique_ptr<QThread> launch(QThread::create([&, name = name_] {
-      outcome = InstanceClient::forward(name, QByteArray("parvola:///space/from-client"), QDeadlineTimer(500ms));
+      outcome = InstanceClient::hand_over(name, message("parvola:///space/from-client"), 500ms, QDeadlineTimer(20s));
     }));
     launch->start();
     ASSERT_TRUE(run_until([&] { return launch->isFinished(); }));
     EXPECT_EQ(outcome, row.outcome);
-    if (row.stand == Stand::real) {
+    if (row.instance) {
       ASSERT_TRUE(run_until([&] { return server->peer_count() == 0; }));
       EXPECT_EQ(log_, QStringList{"link /space/from-client"});
     }
-    stand_in.close();
   }
 }
 
-// An acknowledgement that comes after the launch's deadline is not
-// confirmed: the instance hears only the hang-up.
-TEST_F(InstanceServerTest, TheClientDoesNotConfirmALateAcknowledgement) {
+// The launch's patience counts from the instance's last answer: an instance
+// that answers each step within it is waited for, however long the whole
+// hand-over takes.
+TEST_F(InstanceServerTest, TheClientsPatienceStartsAgainAtEachAnswer) {
+  constexpr auto kPatience = 3s;
+  QElapsedTimer since_last;
+  std::vector<QLocalSocket*> waiting;
+  StandIn slow(name_, [&](QLocalSocket& s, StandIn::Step step) {
+    if (step == StandIn::Step::connection) since_last.start();
+    if (step != StandIn::Step::connection) waiting.push_back(&s);
+  });
+  // Each answer comes once two thirds of the patience have passed since the
+  // one before: the hand-over takes longer than the patience in all.
+  const auto answer_late = [&](const QByteArray& bytes) {
+    ASSERT_TRUE(run_until([&] { return !waiting.empty(); }));
+    ASSERT_TRUE(run_until([&] { return since_last.elapsed() >= 2000; }));
+    QLocalSocket* socket = waiting.back();
+    waiting.clear();
+    since_last.start();
+    answer(*socket, bytes);
+  };
+  InstanceClient::Outcome outcome = InstanceClient::Outcome::no_answer;
+  QElapsedTimer whole;
+  whole.start();
+  std::unique_ptr<QThread> launch(QThread::create([&, name = name_] {
+    outcome = InstanceClient::hand_over(name, message("parvola:/space/patient"), kPatience, QDeadlineTimer(60s));
+  }));
+  launch->start();
+  answer_late(kReady);
+  answer_late(kShown);
+  ASSERT_TRUE(run_until([&] { return launch->isFinished(); }));
+  EXPECT_EQ(outcome, InstanceClient::Outcome::shown);
+  EXPECT_GT(whole.elapsed(), 4000);
+}
+
+// An answer that comes after the launch's patience is not confirmed: the
+// instance hears only the hang-up.
+TEST_F(InstanceServerTest, TheClientDoesNotConfirmALateAnswer) {
   QLocalServer late;
   ASSERT_TRUE(late.listen(name_));
-  InstanceClient::Outcome outcome = InstanceClient::Outcome::delivered;
-  std::unique_ptr<QThread> launch(QThread::create([&, name = name_] {
-    outcome = InstanceClient::forward(name, QByteArray("parvola:/space/a"), QDeadlineTimer(200ms));
-  }));
+  InstanceClient::Outcome outcome = InstanceClient::Outcome::shown;
+  const QByteArray sent = message("parvola:/space/a");
+  std::unique_ptr<QThread> launch(QThread::create(
+      [&, name = name_] { outcome = InstanceClient::hand_over(name, sent, 200ms, QDeadlineTimer(20s)); }));
   launch->start();
   QLocalSocket* socket = nullptr;
   ASSERT_TRUE(run_until([&] { return socket != nullptr || (socket = late.nextPendingConnection()) != nullptr; }));
   ASSERT_TRUE(run_until([&] { return launch->isFinished(); }));
   EXPECT_EQ(outcome, InstanceClient::Outcome::no_answer);
-  socket->write(kAck);
+  socket->write(kReady);
   socket->flush();
   ASSERT_TRUE(run_until([&] {
     socket->waitForReadyRead(0);
     return socket->state() == QLocalSocket::UnconnectedState;
   }));
-  EXPECT_EQ(socket->readAll(), MessageReader::encode("parvola:/space/a"));
+  EXPECT_EQ(socket->readAll(), sent);
 }
 
 TEST_F(InstanceServerTest, PeersOfThisUserAreKnownAsSuch) {
@@ -409,10 +560,9 @@ void leave_stale_socket(const QString& path) {
 TEST_F(InstanceServerTest, TakesOverAStaleSocket) {
   leave_stale_socket(name_);
   ASSERT_TRUE(QFileInfo::exists(name_));
-  EXPECT_EQ(InstanceClient::forward(name_, QByteArray("parvola:/space/a"), QDeadlineTimer(5s)),
+  EXPECT_EQ(InstanceClient::hand_over(name_, message("parvola:/space/a"), 5s, QDeadlineTimer(5s)),
             InstanceClient::Outcome::no_instance);
   auto server = serve();
-  ASSERT_TRUE(server->is_listening());
   expect_a_link_gets_through(*server);
 }
 
@@ -426,7 +576,7 @@ TEST_F(InstanceServerTest, DropsAPeerOfAnotherUser) {
   ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(name_).constData(), 0777), 0);
   const QByteArray path = QFile::encodeName(name_);
-  const QByteArray message = MessageReader::encode("parvola:/space/other-user");
+  const QByteArray bytes = message("parvola:/space/other-user");
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -438,7 +588,7 @@ TEST_F(InstanceServerTest, DropsAPeerOfAnotherUser) {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
-    if (::send(fd, message.constData(), static_cast<std::size_t>(message.size()), MSG_NOSIGNAL) != message.size()) {
+    if (::send(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL) != bytes.size()) {
       ::_exit(0);
     }
     pollfd wait_for{fd, POLLIN, 0};

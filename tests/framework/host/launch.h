@@ -55,19 +55,20 @@ inline QString probe_server_name(const QString& runtime_dir, const QProcessEnvir
 }
 
 /// One launch of a program (the host probe unless told otherwise) on Qt's
-/// offscreen platform, its output collected line by line. An empty
-/// `runtime_dir` leaves XDG_RUNTIME_DIR as `environment` has it and the
-/// probe's name "parvola"; any other names the probe after it.
+/// offscreen platform (or `platform`), its output collected line by line.
+/// An empty `runtime_dir` leaves XDG_RUNTIME_DIR as `environment` has it and
+/// the probe's name "parvola"; any other names the probe after it.
 class Launch {
  public:
   Launch(const QString& runtime_dir, const QStringList& arguments,
          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
-         const QString& program = QStringLiteral(HOST_PROBE_PATH)) {
+         const QString& program = QStringLiteral(HOST_PROBE_PATH),
+         const QString& platform = QStringLiteral("offscreen")) {
     if (!runtime_dir.isEmpty()) {
       environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir);
       environment.insert(QStringLiteral("HOST_PROBE_NAME"), probe_identity(runtime_dir).name);
     }
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     process_.setProcessEnvironment(environment);
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
       buffer_ += process_.readAllStandardOutput();
@@ -103,6 +104,8 @@ class Launch {
   [[nodiscard]] bool forwarded() const {
     return lines_.size() == 1 && lines_.front().startsWith(QLatin1String("forwarded "));
   }
+  // Whether the running instance took it, but shows a link clicked later.
+  [[nodiscard]] bool outdated() const { return forwarded() && lines_.front().endsWith(QLatin1String(" outdated")); }
   [[nodiscard]] int exit_code() const { return process_.exitCode(); }
   [[nodiscard]] QProcess::ExitStatus exit_status() const { return process_.exitStatus(); }
   [[nodiscard]] QByteArray standard_error() { return process_.readAllStandardError(); }

@@ -101,7 +101,8 @@ TEST_F(OneWindow, AStoppedInstanceIsTakenOverAndStepsAsideWhenItWakes) {
 
 // Ten launches at once while the instance is stopped: one of them becomes
 // the instance, the others hand it their links, and the stopped one steps
-// aside when it wakes. One window, holding every link.
+// aside when it wakes. One window, holding every link, but for those passed
+// over for a link clicked after them (their launches hear so).
 TEST_F(OneWindow, ABurstWhileTheInstanceIsStoppedEndsWithOneWindowHoldingEveryLink) {
   auto first = launch({"parvola://space/first"});
   ASSERT_TRUE(first->wait_for("initial "));
@@ -120,20 +121,23 @@ TEST_F(OneWindow, ABurstWhileTheInstanceIsStoppedEndsWithOneWindowHoldingEveryLi
   EXPECT_FALSE(first->said(QStringLiteral("pushed ")));
 
   Launch* instance = nullptr;
-  for (const auto& l : burst) {
-    if (l->running()) {
+  QStringList outdated;
+  for (qsizetype i = 0; i < links.size(); ++i) {
+    Launch& l = *burst[static_cast<std::size_t>(i)];
+    if (l.running()) {
       EXPECT_EQ(instance, nullptr) << "two windows";
-      instance = l.get();
+      instance = &l;
     } else {
-      EXPECT_EQ(l->exit_code(), 0);
-      EXPECT_TRUE(l->forwarded()) << l->lines().join(u',').toStdString();
+      EXPECT_EQ(l.exit_code(), 0);
+      EXPECT_TRUE(l.forwarded()) << l.lines().join(u',').toStdString();
+      if (l.outdated()) outdated << links[i];
     }
   }
   ASSERT_NE(instance, nullptr);
-  ASSERT_TRUE(run_until([&] { return instance->shown().size() == links.size(); }));
-  QStringList shown = instance->shown();
-  shown.sort();
-  EXPECT_EQ(shown, links);
+  ASSERT_TRUE(run_until([&] { return instance->shown().size() + outdated.size() == links.size(); }));
+  QStringList every = instance->shown() + outdated;
+  every.sort();
+  EXPECT_EQ(every, links);
 
   // The last link to arrive is the one on show.
   expect_forwarded({"parvola://space/last"});

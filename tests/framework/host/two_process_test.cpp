@@ -15,9 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "framework/host/handover_protocol.h"
 #include "framework/host/instance_address.h"
-#include "framework/host/instance_server.h"
-#include "framework/host/message_reader.h"
 #include "launch.h"
 #include "run_until.h"
 
@@ -70,7 +69,9 @@ TEST_F(TwoProcesses, ASecondLaunchHandsItsLinkToTheFirstAndExits) {
 }
 
 // Launches that race with no instance running take turns: one becomes the
-// instance, the others hand their links to it.
+// instance, the others hand their links to it. The link clicked last is the
+// one on show: a launch that started before the one on show hears that its
+// link is outdated.
 TEST_F(TwoProcesses, RacingLaunchesMakeOneInstance) {
   std::vector<std::unique_ptr<Launch>> launches;
   for (int i = 0; i < 4; ++i) launches.push_back(launch({QStringLiteral("parvola:/space/race-%1").arg(i)}));
@@ -78,19 +79,58 @@ TEST_F(TwoProcesses, RacingLaunchesMakeOneInstance) {
     return std::all_of(launches.begin(), launches.end(), [](const auto& l) { return !l->lines().isEmpty(); });
   }));
   Launch* instance = nullptr;
-  int forwarded = 0;
+  int shown = 0;
+  int outdated = 0;
   for (const auto& l : launches) {
     if (l->lines().front().endsWith(QLatin1String(" serving"))) {
       EXPECT_EQ(instance, nullptr) << "two instances";
       instance = l.get();
     } else {
       EXPECT_TRUE(l->forwarded()) << l->lines().join(u',').toStdString();
-      ++forwarded;
+      ++(l->outdated() ? outdated : shown);
     }
   }
   ASSERT_NE(instance, nullptr);
-  EXPECT_EQ(forwarded, 3);
-  EXPECT_TRUE(run_until([&] { return instance->lines().filter(QStringLiteral("pushed ")).size() == 3; }));
+  EXPECT_EQ(shown + outdated, 3);
+  EXPECT_TRUE(run_until([&] { return instance->lines().filter(QStringLiteral("pushed ")).size() == shown; }));
+  // Each outdated link was passed over for one shown after it.
+  ASSERT_TRUE(run_until([&] { return instance->lines().filter(QStringLiteral("activated")).size() == 3; }));
+}
+
+// A later launch hands over before anything of the GUI exists: it needs no
+// display, no platform plugin, no fonts. Here its platform plugin does not
+// exist, which would end a launch that made a Qt application object. The
+// launcher's startup id and activation token go with the link.
+TEST_F(TwoProcesses, ASecondLaunchHandsOverWithoutTheGui) {
+  auto first = launch({"parvola://space/first"});
+  ASSERT_TRUE(first->wait_for("initial "));
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("launcher-7-host-parvola-0_TIME31337"));
+  environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("f00d-cafe"));
+  const QString probe = QStringLiteral(HOST_PROBE_PATH);
+  const QString no_platform = QStringLiteral("no-such-platform");
+  Launch second(runtime_.path(), {"parvola://space/second"}, environment, probe, no_platform);
+  ASSERT_TRUE(second.wait_for_exit());
+  EXPECT_EQ(second.exit_code(), 0) << second.standard_error().toStdString();
+  EXPECT_TRUE(second.forwarded()) << second.lines().join(u',').toStdString();
+  ASSERT_TRUE(first->wait_for("pushed /space/second "));
+  EXPECT_TRUE(first->wait_for("activated launcher-7-host-parvola-0_TIME31337 f00d-cafe"));
+
+  // A startup id that is not printable ASCII without spaces is not passed
+  // on, and the launch says so; the link still is.
+  environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("two words"));
+  environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+  Launch third(runtime_.path(), {"parvola://space/third"}, environment, probe, no_platform);
+  ASSERT_TRUE(third.wait_for_exit());
+  EXPECT_EQ(third.exit_code(), 0);
+  EXPECT_TRUE(third.forwarded()) << third.lines().join(u',').toStdString();
+  const QByteArray error = third.standard_error();
+  EXPECT_TRUE(error.contains("ignoring $DESKTOP_STARTUP_ID")) << error.toStdString();
+  EXPECT_FALSE(error.contains("two words")) << error.toStdString();
+  ASSERT_TRUE(first->wait_for("pushed /space/third "));
+  EXPECT_EQ(first->lines().filter(QStringLiteral("activated")).size(), 2);
+  EXPECT_EQ(first->lines().filter(QStringLiteral("activated")).back(), QStringLiteral("activated"));
 }
 
 TEST_F(TwoProcesses, RefusedArgumentsStillStartTheApplicationAtHome) {
@@ -118,7 +158,7 @@ TEST_F(TwoProcesses, AStaleSocketFromAKilledInstanceIsTakenOver) {
   auto killed = launch({"parvola:/space/killed"});
   ASSERT_TRUE(killed->wait_for("initial "));
   killed->kill();  // SIGKILL: the socket file stays behind
-#ifndef Q_OS_WIN  // a named pipe goes with its process; on Windows only the lock file stays
+#ifndef Q_OS_WIN   // a named pipe goes with its process; on Windows only the lock file stays
   ASSERT_TRUE(QFileInfo::exists(server_name()));
 #endif
 
@@ -151,17 +191,24 @@ TEST_F(TwoProcesses, BadPeersAreDroppedAndTheInstanceKeepsServing) {
     QByteArray answer;
   } bad[] = {
       {QByteArray("\xFF\xFF\xFF\xFFgarbage"), {}},
-      {MessageReader::encode(QByteArray(8 * 1024, 'a')).replace(2, 1, "\x21"), {}},
-      {MessageReader::encode("javascript:alert(1)"), QByteArray(1, InstanceServer::kRefusal)},
+      {QByteArray("\x00\x01\x00\x00", 4) + QByteArray(8 * 1024, 'a'), {}},
+      {handover::encode({handover::launch_time(), "javascript:alert(1)", {}}),
+       QByteArray(1, static_cast<char>(handover::Answer::refused))},
   };
   for (const auto& row : bad) {
     QLocalSocket peer;
     bool gone = false;
+    QByteArray answer;
     QObject::connect(&peer, &QLocalSocket::disconnected, [&gone] { gone = true; });
+    QObject::connect(&peer, &QLocalSocket::readyRead, [&] {
+      answer += peer.readAll();
+      peer.disconnectFromServer();  // as a launch does, once answered
+    });
     peer.connectToServer(server_name());
     peer.write(row.bytes);
     ASSERT_TRUE(run_until([&] { return gone; }));
-    EXPECT_EQ(peer.readAll(), row.answer);
+    answer += peer.readAll();
+    EXPECT_EQ(answer, row.answer);
   }
 
   expect_forwarded({"parvola://space/after-garbage"});

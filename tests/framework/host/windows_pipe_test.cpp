@@ -11,11 +11,18 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
+#include <atomic>
+#include <memory>
 
+#include "framework/host/handover_protocol.h"
 #include "framework/host/instance_address.h"
+#include "framework/host/instance_client.h"
 #include "framework/host/instance_server.h"
 #include "framework/host/peer_identity.h"
+#include "framework/host/windows_user.h"
+#include "launch.h"
 #include "run_until.h"
 
 namespace parvola::host {
@@ -37,15 +44,53 @@ QByteArray current_token_user() {
 
 PSID user_sid(QByteArray& token_user) { return reinterpret_cast<TOKEN_USER*>(token_user.data())->User.Sid; }
 
+// The one helper that reads a process's user gives what the token says.
+TEST(WindowsPipe, TheUserOfAProcessIsItsTokensUser) {
+  QByteArray token_user = current_token_user();
+  ASSERT_FALSE(token_user.isEmpty());
+  QByteArray sid = process_user_sid(GetCurrentProcess());
+  ASSERT_FALSE(sid.isEmpty());
+  EXPECT_TRUE(EqualSid(sid.data(), user_sid(token_user)));
+  EXPECT_TRUE(sid_text(sid).startsWith(QLatin1String("S-1-"))) << sid_text(sid).toStdString();
+  EXPECT_TRUE(process_user_sid(nullptr).isEmpty());
+  EXPECT_TRUE(sid_text(QByteArray("not a sid")).isEmpty());
+}
+
+// Windows lets the instance bring its window forward only with a right the
+// launch passes on: before its message goes, the launch names the process
+// at the other end of the pipe, the running instance.
+std::atomic<unsigned long> granted{0};
+
+TEST(WindowsPipe, TheLaunchGivesTheInstanceTheRightToComeForward) {
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  testing::Launch instance(runtime.path(), {"parvola://space/first"});
+  ASSERT_TRUE(instance.wait_for("initial "));
+  const QString name = testing::probe_server_name(runtime.path(), QProcessEnvironment::systemEnvironment());
+
+  granted = 0;
+  InstanceClient::Outcome outcome = InstanceClient::Outcome::no_answer;
+  const QByteArray message = handover::encode({handover::launch_time(), "parvola://space/second", {}});
+  std::unique_ptr<QThread> launch(QThread::create([&] {
+    outcome =
+        InstanceClient::hand_over(name, message, std::chrono::seconds(20), QDeadlineTimer(std::chrono::seconds(20)),
+                                  [](unsigned long process_id) { granted = process_id; });
+  }));
+  launch->start();
+  ASSERT_TRUE(run_until([&] { return launch->isFinished(); }));
+  EXPECT_EQ(outcome, InstanceClient::Outcome::shown);
+  EXPECT_EQ(granted, static_cast<unsigned long>(instance.pid()));
+  EXPECT_TRUE(instance.wait_for("pushed /space/second "));
+}
+
 TEST(WindowsPipe, EveryLaunchOfTheUserInThisSessionFindsTheSamePipe) {
   const AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
   const auto first = InstanceAddress::for_current_user(identity).address;
   const auto second = InstanceAddress::for_current_user(identity).address;
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->server_name, second->server_name);
-  EXPECT_EQ(QDir(first->lock_path).absolutePath(),
-            QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                .absoluteFilePath(first->server_name + QStringLiteral(".lock")));
+  EXPECT_EQ(QDir(first->lock_path).absolutePath(), QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                                       .absoluteFilePath(first->server_name + QStringLiteral(".lock")));
 }
 
 // The pipe belongs to this user, and its access list lets this user in and
@@ -88,8 +133,8 @@ TEST(WindowsPipe, ThePeerCheckSaysNoForAnythingButAConnectedPipe) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::wstring path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("file"))).toStdWString();
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const qintptr not_pipes[] = {reinterpret_cast<qintptr>(file), 0, -1};
   for (const qintptr handle : not_pipes) {

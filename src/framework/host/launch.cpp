@@ -1,0 +1,158 @@
+#include "framework/host/launch.h"
+
+#include <QDeadlineTimer>
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+#include "framework/host/handover_protocol.h"
+#include "framework/host/instance_claim.h"
+#include "framework/host/instance_client.h"
+#include "framework/host/notices.h"
+
+namespace parvola::host {
+
+namespace {
+
+// The pause before asking again an instance that hung up unanswered (busy,
+// or going away): short at first, doubling.
+class Backoff {
+ public:
+  void pause() {
+    std::this_thread::sleep_for(next_);
+    next_ = std::min(next_ * 2, kLongest);
+  }
+  void reset() { next_ = kFirst; }
+
+ private:
+  static constexpr std::chrono::milliseconds kFirst{5};
+  static constexpr std::chrono::milliseconds kLongest{100};
+  std::chrono::milliseconds next_ = kFirst;
+};
+
+// One launch on its way, from its first hand-over to its outcome.
+class Launcher {
+ public:
+  Launcher(const LaunchRequest& request, const AppIdentity& identity, const LaunchOptions& options,
+           const ApplicationFactory& make_application)
+      : request_(request), identity_(identity), options_(options), make_application_(make_application) {}
+
+  LaunchOutcome run();
+
+ private:
+  std::optional<LaunchOutcome> answered(InstanceClient::Outcome outcome) const;
+  std::optional<LaunchOutcome> claim(const InstanceAddress& address, const QString& seen,
+                                     InstanceClient::Outcome outcome);
+  Instance own_instance(std::unique_ptr<DesktopHost> host);
+  LaunchOutcome on_its_own(const QString& why);
+
+  const LaunchRequest& request_;
+  const AppIdentity& identity_;
+  const LaunchOptions& options_;
+  const ApplicationFactory& make_application_;
+  std::unique_ptr<QGuiApplication> application_;
+};
+
+LaunchOutcome Launcher::run() {
+  for (const QString& line : request_.notices) notice::say(line);
+  const AddressLookup lookup =
+      options_.address ? AddressLookup{options_.address, {}} : InstanceAddress::for_current_user(identity_);
+  notice::say(lookup.notice);
+  if (!lookup.address) return on_its_own({});  // the lookup's notice said why
+  const InstanceAddress& address = *lookup.address;
+
+  // The door and the request bound every part, so the message is never
+  // empty.
+  const QByteArray message = handover::encode(request_.message());
+  const QDeadlineTimer give_up(options_.give_up);
+  QString seen = InstanceClaim::published(address);
+  Backoff backoff;
+  while (!give_up.hasExpired()) {
+    const InstanceClient::Outcome outcome =
+        InstanceClient::hand_over(address.server_name, message, options_.patience, give_up);
+    if (std::optional<LaunchOutcome> done = answered(outcome)) return std::move(*done);
+    // Another launch may have claimed the address meanwhile: that instance
+    // gets the link.
+    if (const QString now = InstanceClaim::published(address); now != seen) {
+      seen = now;
+      backoff.reset();
+      continue;
+    }
+    if (outcome == InstanceClient::Outcome::turned_away) {
+      backoff.pause();
+      continue;
+    }
+    if (std::optional<LaunchOutcome> done = claim(address, seen, outcome)) return std::move(*done);
+    // Another launch claimed it, or holds the lock: look again at who holds
+    // the address.
+    seen = InstanceClaim::published(address);
+    backoff.reset();
+  }
+  return on_its_own(notice::no_instance_in_time());
+}
+
+// The outcome when the instance answered to the end.
+std::optional<LaunchOutcome> Launcher::answered(InstanceClient::Outcome outcome) const {
+  switch (outcome) {
+    case InstanceClient::Outcome::shown:
+      if (!request_.refusal.isEmpty()) notice::say(notice::window_keeps_its_page(request_.refusal));
+      return Delivered{Delivered::Page::this_link};
+    case InstanceClient::Outcome::outdated:
+      notice::say(notice::newer_link_on_show(identity_));
+      return Delivered{Delivered::Page::newer_link};
+    case InstanceClient::Outcome::refused:
+      notice::say(notice::instance_refused_link(identity_));
+      return Refused{};
+    case InstanceClient::Outcome::turned_away:
+    case InstanceClient::Outcome::no_instance:
+    case InstanceClient::Outcome::no_answer:
+      break;
+  }
+  return std::nullopt;
+}
+
+// Nothing listens, or it has not answered in time (`outcome`): this launch
+// takes the address if it still leads where it did (`seen`). Nothing when
+// another launch was first.
+std::optional<LaunchOutcome> Launcher::claim(const InstanceAddress& address, const QString& seen,
+                                             InstanceClient::Outcome outcome) {
+  // The server needs the application object.
+  if (!application_) application_ = make_application_();
+  auto server = std::make_unique<InstanceServer>(identity_.scheme, options_.server);
+  InstanceClaim::Result claim = InstanceClaim::claim(address, seen, *server, options_.lock_wait);
+  if (auto* held = std::get_if<std::unique_ptr<InstanceClaim>>(&claim)) {
+    if (outcome == InstanceClient::Outcome::no_answer) notice::say(notice::taking_over(identity_, options_.patience));
+    auto host = std::make_unique<DesktopHost>(request_, identity_, std::move(server), std::move(*held));
+    return Claimed{own_instance(std::move(host))};
+  }
+  if (const auto* failed = std::get_if<InstanceClaim::Failed>(&claim)) return on_its_own(failed->why);
+  return std::nullopt;
+}
+
+Instance Launcher::own_instance(std::unique_ptr<DesktopHost> host) {
+  if (!request_.refusal.isEmpty()) notice::say(notice::starting_at_home(request_.refusal));
+  if (!application_) application_ = make_application_();
+  return Instance{std::move(application_), std::move(host)};
+}
+
+LaunchOutcome Launcher::on_its_own(const QString& why) {
+  if (!why.isEmpty()) notice::say(notice::one_window_off(identity_, why));
+  return OnItsOwn{own_instance(std::make_unique<DesktopHost>(request_.route))};
+}
+
+}  // namespace
+
+Instance* instance_of(LaunchOutcome& outcome) {
+  if (auto* claimed = std::get_if<Claimed>(&outcome)) return &claimed->instance;
+  if (auto* alone = std::get_if<OnItsOwn>(&outcome)) return &alone->instance;
+  return nullptr;
+}
+
+int exit_code(const LaunchOutcome& outcome) { return std::holds_alternative<Refused>(outcome) ? 1 : 0; }
+
+LaunchOutcome launch(const LaunchRequest& request, const AppIdentity& identity, const LaunchOptions& options,
+                     const ApplicationFactory& make_application) {
+  return Launcher(request, identity, options, make_application).run();
+}
+
+}  // namespace parvola::host
