@@ -30,9 +30,8 @@ constexpr std::chrono::milliseconds kLongestPause{100};
 
 DesktopHost::Started DesktopHost::start(const LaunchRequest& launch, const AppIdentity& identity,
                                         const Options& options) {
-  const AddressLookup lookup =
-      options.address ? AddressLookup{options.address, {}} : InstanceAddress::for_current_user(identity);
-  say(lookup.notice);
+  const AddressLookup lookup = options.address ? AddressLookup{FoundAddress{*options.address, std::nullopt}}
+                                               : InstanceAddress::for_current_user(identity);
   auto host = std::make_unique<DesktopHost>(launch.route);
   // The refusal, with what happens instead.
   const auto starting_here = [&] {
@@ -44,11 +43,10 @@ DesktopHost::Started DesktopHost::start(const LaunchRequest& launch, const AppId
     starting_here();
     return Started{std::move(host)};
   };
-  if (!lookup.address) {
-    starting_here();
-    return {std::move(host)};
-  }
-  const InstanceAddress& address = *lookup.address;
+  if (const auto* none = std::get_if<NoAddress>(&lookup)) return on_its_own(none->reason);
+  const auto& found = std::get<FoundAddress>(lookup);
+  if (found.notice) say(identity.name + QStringLiteral(": ") + *found.notice);
+  const InstanceAddress& address = found.address;
 
   const QDeadlineTimer give_up(options.give_up);
   QString seen = InstanceClaim::published(address);

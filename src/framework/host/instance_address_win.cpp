@@ -34,15 +34,13 @@ QString user_sid() {
 
 AddressLookup InstanceAddress::for_current_user(const AppIdentity& identity) {
   const QString sid = user_sid();
-  if (sid.isEmpty()) {
-    return {std::nullopt, identity.name + QStringLiteral(": one window per session is off: the user's security "
-                                                         "identifier is unknown; this window runs on its own")};
-  }
+  if (sid.isEmpty()) return NoAddress{QStringLiteral("the user's security identifier is unknown")};
   DWORD session = 0;
   ProcessIdToSessionId(GetCurrentProcessId(), &session);
   // %TEMP% is the user's own; the pipe itself is created for the user only.
-  return {for_windows_session(identity, sid, session, QStandardPaths::writableLocation(QStandardPaths::TempLocation)),
-          {}};
+  return FoundAddress{
+      for_windows_session(identity, sid, session, QStandardPaths::writableLocation(QStandardPaths::TempLocation)),
+      std::nullopt};
 }
 
 }  // namespace parvola::host
