@@ -79,7 +79,7 @@ QByteArray canonical(const QByteArray& path) {
   if (!path.startsWith('/')) return path;
   if (char* resolved = ::realpath(path.constData(), nullptr)) {
     QByteArray result(resolved);
-    std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
+    std::free(resolved);  // NOLINT: realpath() allocates with malloc()
     return result;
   }
   return encoded(QDir::cleanPath(QFile::decodeName(path)));
@@ -137,7 +137,7 @@ std::variant<InstanceAddress, Refusal> examine(const Place& place, uid_t uid, Ma
     return Refusal{};
   }
   const QByteArray base = canonical(place.base);
-  const QByteArray directory = fallback ? base + '/' + place.leaf : base;
+  const QByteArray directory = fallback ? (base.endsWith('/') ? base : base + '/') + place.leaf : base;
   if (fallback) {
     if (std::optional<Refusal> refusal = movable_by_others(directory, uid)) return *refusal;
     if (making == Making::make_missing) ::mkdir(directory.constData(), 0700);

@@ -39,13 +39,16 @@ PSID user_sid(QByteArray& token_user) { return reinterpret_cast<TOKEN_USER*>(tok
 
 TEST(WindowsPipe, EveryLaunchOfTheUserInThisSessionFindsTheSamePipe) {
   const AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
-  const auto first = InstanceAddress::for_current_user(identity).address;
-  const auto second = InstanceAddress::for_current_user(identity).address;
+  const AddressLookup first_lookup = InstanceAddress::for_current_user(identity);
+  const AddressLookup second_lookup = InstanceAddress::for_current_user(identity);
+  const auto* first = std::get_if<FoundAddress>(&first_lookup);
+  const auto* second = std::get_if<FoundAddress>(&second_lookup);
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->server_name, second->server_name);
-  EXPECT_EQ(QDir(first->lock_path).absolutePath(),
+  EXPECT_EQ(first->notice, std::nullopt);
+  EXPECT_EQ(first->address.server_name, second->address.server_name);
+  EXPECT_EQ(QDir(first->address.lock_path).absolutePath(),
             QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                .absoluteFilePath(first->server_name + QStringLiteral(".lock")));
+                .absoluteFilePath(first->address.server_name + QStringLiteral(".lock")));
 }
 
 // The pipe belongs to this user, and its access list lets this user in and
@@ -88,8 +91,8 @@ TEST(WindowsPipe, ThePeerCheckSaysNoForAnythingButAConnectedPipe) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::wstring path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("file"))).toStdWString();
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const qintptr not_pipes[] = {reinterpret_cast<qintptr>(file), 0, -1};
   for (const qintptr handle : not_pipes) {
