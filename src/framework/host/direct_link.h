@@ -31,12 +31,15 @@ inline constexpr qsizetype kMaxLinkBytes = 8 * 1024;
 /// first path segment (it is a host name, so it arrives lowercased). A link
 /// with no path gives "/". Percent escapes stay escaped: the location is
 /// decoded once, by the router. Everything else is refused: another scheme,
-/// more than kMaxLinkBytes, invalid UTF-8, control characters, the Unicode
-/// bidirectional controls (U+061C, U+200E, U+200F, U+202A-U+202E,
-/// U+2066-U+2069) and the line and paragraph separators (U+2028, U+2029),
-/// each raw or percent-escaped, user info, a port or an address literal in the
-/// authority, a path that does not start with one "/", and anything that
-/// starts with "-" as an option would. Pure; any thread.
+/// more than kMaxLinkBytes, invalid UTF-8, control characters, invisible
+/// characters (Unicode's default-ignorable code points: the zero-width
+/// characters, the byte order mark, variation selectors, tag characters, the
+/// bidirectional controls and the rest of the property; and the line and
+/// paragraph separators, U+2028 and U+2029), each raw or percent-escaped,
+/// user info, a port (an empty one too) or an address literal (IPv6, or a
+/// host that ends in a number, as IPv4 is read) in the authority, a path
+/// that does not start with one "/", and anything that starts with "-" as an
+/// option would. Pure; any thread.
 [[nodiscard]] LinkResult location_from_link(QByteArrayView utf8, QStringView scheme);
 
 }  // namespace parvola::host

@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <variant>
 
 #include "framework/host/app_identity.h"
 
 namespace parvola::host {
 
-struct AddressLookup;
+struct FoundAddress;
+struct NoAddress;
+using AddressLookup = std::variant<FoundAddress, NoAddress>;
 
 /// Where the running instance of one user's desktop session listens, and the
 /// lock file that orders launches racing for it.
@@ -43,12 +46,21 @@ struct InstanceAddress {
   [[nodiscard]] static QString session_tag(const QByteArray& session);
 };
 
-/// An address, or nothing when no private place can be found (the
-/// application then runs on its own), and what to tell the user.
-struct AddressLookup {
-  std::optional<InstanceAddress> address;
-  /// One line for standard error when something is amiss; empty otherwise.
-  QString notice;
+/// Where the instance lives, and, when a place before it was turned down for
+/// a reason the user should know (a directory someone else took or could
+/// move, one without room), what to tell them.
+struct FoundAddress {
+  InstanceAddress address;
+  /// One line for standard error, without the application's name.
+  std::optional<QString> notice;
+};
+
+/// No place for the instance: one window per session is off, and the
+/// application runs on its own.
+struct NoAddress {
+  /// Why, in one line, without the application's name: what follows "one
+  /// window per session is off: ".
+  QString reason;
 };
 
 }  // namespace parvola::host

@@ -6,9 +6,10 @@ namespace parvola::host {
 
 AddressLookup InstanceAddress::for_current_user(const AppIdentity& identity) {
   const WindowsSession session = WindowsSession::of_process();
-  if (session.user_sid.isEmpty()) return {std::nullopt, notice::one_window_off(identity, notice::unknown_user())};
+  if (session.user_sid.isEmpty()) return NoAddress{notice::unknown_user()};
   // The pipe itself is created for the user only.
-  return {for_windows_session(identity, session.user_sid, session.session, session.temp_dir), {}};
+  return FoundAddress{for_windows_session(identity, session.user_sid, session.session, session.temp_dir),
+                      std::nullopt};
 }
 
 }  // namespace parvola::host

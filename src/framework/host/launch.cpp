@@ -55,11 +55,12 @@ class Launcher {
 
 LaunchOutcome Launcher::run() {
   for (const QString& line : request_.notices) notice::say(line);
-  const AddressLookup lookup =
-      options_.address ? AddressLookup{options_.address, {}} : InstanceAddress::for_current_user(identity_);
-  notice::say(lookup.notice);
-  if (!lookup.address) return on_its_own({});  // the lookup's notice said why
-  const InstanceAddress& address = *lookup.address;
+  const AddressLookup lookup = options_.address ? AddressLookup{FoundAddress{*options_.address, std::nullopt}}
+                                                : InstanceAddress::for_current_user(identity_);
+  if (const auto* none = std::get_if<NoAddress>(&lookup)) return on_its_own(none->reason);
+  const auto& found = std::get<FoundAddress>(lookup);
+  if (found.notice) notice::say(notice::about_the_place(identity_, *found.notice));
+  const InstanceAddress& address = found.address;
 
   // The door and the request bound every part, so the message is never
   // empty.

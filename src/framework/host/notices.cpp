@@ -57,6 +57,8 @@ QString taking_over(const AppIdentity& identity, std::chrono::milliseconds patie
                             .arg(wait));
 }
 
+QString about_the_place(const AppIdentity& identity, const QString& what) { return line(identity, what); }
+
 QString one_window_off(const AppIdentity& identity, const QString& why) {
   return line(identity, QStringLiteral("one window per session is off: ") + why +
                             QStringLiteral("; this window runs on its own"));

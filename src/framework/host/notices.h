@@ -31,6 +31,10 @@ void say(const QString& line);
 [[nodiscard]] QString newer_link_on_show(const AppIdentity& identity);
 [[nodiscard]] QString taking_over(const AppIdentity& identity, std::chrono::milliseconds patience);
 
+// Where the instance lives: a place turned down, and where it lives instead
+// (`what`, from the address lookup); a whole line.
+[[nodiscard]] QString about_the_place(const AppIdentity& identity, const QString& what);
+
 // One window per session off, and why.
 [[nodiscard]] QString one_window_off(const AppIdentity& identity, const QString& why);
 [[nodiscard]] QString lock_file_unusable(const QString& path);

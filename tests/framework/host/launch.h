@@ -51,7 +51,8 @@ inline QString probe_server_name(const QString& runtime_dir, const QProcessEnvir
       qunsetenv(names[i]);
     }
   }
-  return lookup.address ? lookup.address->server_name : QString();
+  const auto* found = std::get_if<FoundAddress>(&lookup);
+  return found ? found->address.server_name : QString();
 }
 
 /// One launch of a program (the host probe unless told otherwise) on Qt's

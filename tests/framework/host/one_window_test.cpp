@@ -1,6 +1,8 @@
 // One window per user and session, whatever happens: an instance stopped
 // while launches come, a burst of launches, a full peer table, the display
-// spelt several ways, odd runtime directories, refused arguments. Real
+// or the runtime directory spelt several ways, odd runtime directories
+// (full, read-only, filling up under a running instance), a temporary
+// directory another user could change, refused arguments. Real
 // launches of the host probe, each in its own process. Unix only: the
 // instance is stopped and resumed with signals.
 #include <gtest/gtest.h>
@@ -9,22 +11,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "framework/host/instance_address.h"
 #include "launch.h"
 #include "run_until.h"
+#include "scratch_mounts.h"
 
 namespace parvola::host {
 namespace {
 
 using testing::Launch;
 using testing::run_until;
+using testing::ScratchMount;
 
 // As a debugger, or a machine short of memory, would: the process takes
 // nothing off its sockets until it is resumed.
@@ -43,6 +49,25 @@ QProcessEnvironment without_display() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
   environment.remove(QStringLiteral("DISPLAY"));
+  return environment;
+}
+
+// `name` made in `root` with `mode`; its path.
+QString make_directory(const QTemporaryDir& root, const QString& name, mode_t mode) {
+  const QString path = QDir(root.path()).filePath(name);
+  EXPECT_TRUE(QDir().mkpath(path));
+  EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+  return path;
+}
+
+// Launches with `temp_dir` as TMPDIR and `cache_dir` as XDG_CACHE_HOME
+// (none when empty), and no display.
+QProcessEnvironment with_places(const QString& temp_dir, const QString& cache_dir = {}) {
+  QProcessEnvironment environment = without_display();
+  environment.insert(QStringLiteral("TMPDIR"), temp_dir);
+  environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+  environment.remove(QStringLiteral("HOME"));
+  if (!cache_dir.isEmpty()) environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache_dir);
   return environment;
 }
 
@@ -295,6 +320,156 @@ TEST_F(OneWindow, OddRuntimeDirectoriesGiveOneWindowOrSaySo) {
         EXPECT_TRUE(ours.front().contains(row.notice)) << ours.front().toStdString();
       }
     }
+  }
+}
+
+// A runtime directory that cannot take the instance's files: the first
+// launch starts the instance in the temporary directory and says why; the
+// second reaches it. Each row is a file system mounted as the runtime
+// directory.
+TEST_F(OneWindow, ARuntimeDirectoryWithoutRoomGivesOneWindowInTheNextPlace) {
+  QTemporaryDir machine;
+  ASSERT_TRUE(machine.isValid());
+  const struct {
+    const char* name;
+    QByteArray options;  // empty: a read-only bind mount
+    std::function<void(const QString&)> fill;
+  } rows[] = {
+      {"full", "size=64k,nr_inodes=64,mode=0700", [](const QString& at) { testing::fill_blocks(at); }},
+      {"out of inodes", "size=1m,nr_inodes=16,mode=0700", [](const QString& at) { testing::fill_inodes(at); }},
+      {"read-only", {}, nullptr},
+  };
+  int i = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString run = make_directory(machine, QStringLiteral("run-%1").arg(i), 0700);
+    const QString temp = make_directory(machine, QStringLiteral("tmp-%1").arg(i++), 0700);
+    std::string why_not;
+    const std::unique_ptr<ScratchMount> mount =
+        row.fill ? ScratchMount::tmpfs(run, row.options, why_not)
+                 : ScratchMount::read_only_bind(make_directory(machine, QStringLiteral("source"), 0700), run, why_not);
+    if (!mount) GTEST_SKIP() << why_not;
+    if (row.fill) row.fill(run);
+
+    Launch first(run, {"parvola://space/first"}, with_places(temp));
+    ASSERT_TRUE(settled(first));
+    EXPECT_EQ(first.lines().value(0), QStringLiteral("initial /space/first serving"));
+    Launch second(run, {"parvola://space/second"}, with_places(temp));
+    ASSERT_TRUE(settled(second));
+    EXPECT_TRUE(second.forwarded()) << second.lines().join(u',').toStdString();
+    EXPECT_TRUE(first.wait_for("pushed /space/second "));
+    first.kill();
+    const QList<QByteArray> said = our_lines(first.standard_error());
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said.front().startsWith("parvola: " + QFile::encodeName(run) + " cannot hold the instance's files ("))
+        << said.front().toStdString();
+    EXPECT_TRUE(said.front().endsWith(" instead")) << said.front().toStdString();
+  }
+}
+
+// The runtime directory fills up, then turns read-only, under a running
+// instance: later launches still reach it (handing a link over makes no
+// file there). Once it is killed, the next instance starts in the
+// temporary directory, and stays the one reached after the runtime
+// directory has room again.
+TEST_F(OneWindow, AnInstanceStaysTheOneReachedWhateverBecomesOfItsRuntimeDirectory) {
+  QTemporaryDir machine;
+  ASSERT_TRUE(machine.isValid());
+  const QString run = make_directory(machine, QStringLiteral("run"), 0700);
+  const QProcessEnvironment environment = with_places(make_directory(machine, QStringLiteral("tmp"), 0700));
+  std::string why_not;
+  const auto mount = ScratchMount::tmpfs(run, "size=256k,nr_inodes=64,mode=0700", why_not);
+  if (!mount) GTEST_SKIP() << why_not;
+  const auto expect_forwarded_to = [&](Launch& instance, const QString& route) {
+    Launch later(run, {QStringLiteral("parvola:") + route}, environment);
+    ASSERT_TRUE(later.wait_for_exit());
+    EXPECT_TRUE(later.forwarded()) << later.lines().join(u',').toStdString();
+    EXPECT_TRUE(instance.wait_for(QStringLiteral("pushed %1 ").arg(route)));
+  };
+
+  Launch first(run, {"parvola://space/first"}, environment);
+  ASSERT_TRUE(first.wait_for("initial "));
+  ASSERT_EQ(first.lines().front(), QStringLiteral("initial /space/first serving"));
+  testing::fill_blocks(run);
+  testing::fill_inodes(run);
+  expect_forwarded_to(first, QStringLiteral("/space/full"));
+  ASSERT_TRUE(mount->remount_read_only());
+  expect_forwarded_to(first, QStringLiteral("/space/read-only"));
+
+  // Killed, it leaves its socket and link in a directory that cannot take
+  // another instance's.
+  first.kill();
+  Launch next(run, {"parvola://space/next"}, environment);
+  ASSERT_TRUE(next.wait_for("initial "));
+  ASSERT_EQ(next.lines().front(), QStringLiteral("initial /space/next serving"));
+  expect_forwarded_to(next, QStringLiteral("/space/elsewhere"));
+
+  ASSERT_TRUE(mount->remount_read_write());
+  testing::unfill(run);
+  expect_forwarded_to(next, QStringLiteral("/space/room-again"));
+}
+
+// With a temporary directory that anyone may write in and that is not
+// sticky, another user could rename the instance's directory away and the
+// next launch would open a second window: the instance lives in the cache
+// directory instead, and the launch says why.
+TEST_F(OneWindow, AnotherUserCannotSplitTheSessionThroughAnOpenTemporaryDirectory) {
+  if (::getuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  QTemporaryDir machine;
+  ASSERT_TRUE(machine.isValid());
+  ASSERT_EQ(::chmod(QFile::encodeName(machine.path()).constData(), 0711), 0);     // the other user passes through
+  const QString run = make_directory(machine, QStringLiteral("run-open"), 0755);  // not private: not used
+  const QString temp = make_directory(machine, QStringLiteral("tmp"), 0777);
+  const QProcessEnvironment environment = with_places(temp, make_directory(machine, QStringLiteral("cache"), 0700));
+  const QString ours = QStringLiteral("%1/parvola-%2").arg(temp).arg(::getuid());
+
+  Launch first(run, {"parvola://space/first"}, environment);
+  ASSERT_TRUE(settled(first));
+  ASSERT_EQ(first.lines().value(0), QStringLiteral("initial /space/first serving"));
+  EXPECT_FALSE(QFileInfo::exists(ours)) << "made where another user may move it";
+  testing::rename_as_other_user(ours, temp + QStringLiteral("/moved"));
+
+  Launch second(run, {"parvola://space/second"}, environment);
+  ASSERT_TRUE(settled(second));
+  EXPECT_TRUE(second.forwarded()) << second.lines().join(u',').toStdString();
+  EXPECT_TRUE(first.wait_for("pushed /space/second "));
+  first.kill();
+  const QList<QByteArray> said = our_lines(first.standard_error());
+  ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+  EXPECT_TRUE(said.front().startsWith("parvola: " + QFile::encodeName(ours) + " is not used: others may write in "))
+      << said.front().toStdString();
+}
+
+// One runtime directory spelt two ways is one session, whether the
+// instance lives in it or, when it is not private, in the temporary
+// directory under a name derived from it.
+TEST_F(OneWindow, OneRuntimeDirectorySpeltTwoWaysIsOneSession) {
+  QTemporaryDir machine;
+  ASSERT_TRUE(machine.isValid());
+  const QString run = make_directory(machine, QStringLiteral("run"), 0700);
+  const QString link = QDir(machine.path()).filePath(QStringLiteral("run-link"));
+  ASSERT_EQ(::symlink(QFile::encodeName(run).constData(), QFile::encodeName(link).constData()), 0);
+  const QString open = make_directory(machine, QStringLiteral("run-open"), 0755);
+  const struct {
+    const char* name;
+    QString first;
+    QString second;
+  } rows[] = {
+      {"the directory and a link to it", run, link},
+      {"with and without a trailing slash, not private", open, open + u'/'},
+  };
+  int i = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QProcessEnvironment environment =
+        with_places(make_directory(machine, QStringLiteral("tmp-%1").arg(i++), 0700));
+    Launch first(row.first, {"parvola://space/first"}, environment);
+    ASSERT_TRUE(settled(first));
+    EXPECT_EQ(first.lines().value(0), QStringLiteral("initial /space/first serving"));
+    Launch second(row.second, {"parvola://space/second"}, environment);
+    ASSERT_TRUE(settled(second));
+    EXPECT_TRUE(second.forwarded()) << second.lines().join(u',').toStdString();
+    EXPECT_TRUE(first.wait_for("pushed /space/second "));
   }
 }
 

@@ -85,12 +85,16 @@ TEST(WindowsPipe, TheLaunchGivesTheInstanceTheRightToComeForward) {
 
 TEST(WindowsPipe, EveryLaunchOfTheUserInThisSessionFindsTheSamePipe) {
   const AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
-  const auto first = InstanceAddress::for_current_user(identity).address;
-  const auto second = InstanceAddress::for_current_user(identity).address;
+  const AddressLookup first_lookup = InstanceAddress::for_current_user(identity);
+  const AddressLookup second_lookup = InstanceAddress::for_current_user(identity);
+  const auto* first = std::get_if<FoundAddress>(&first_lookup);
+  const auto* second = std::get_if<FoundAddress>(&second_lookup);
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->server_name, second->server_name);
-  EXPECT_EQ(QDir(first->lock_path).absolutePath(), QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                                                       .absoluteFilePath(first->server_name + QStringLiteral(".lock")));
+  EXPECT_EQ(first->notice, std::nullopt);
+  EXPECT_EQ(first->address.server_name, second->address.server_name);
+  EXPECT_EQ(QDir(first->address.lock_path).absolutePath(),
+            QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                .absoluteFilePath(first->address.server_name + QStringLiteral(".lock")));
 }
 
 // The pipe belongs to this user, and its access list lets this user in and
