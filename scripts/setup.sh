@@ -22,9 +22,11 @@ packages=(
   fonts-roboto fontconfig
   # the screen-reader bus and its Python client, for the accessibility test
   at-spi2-core python3-pyatspi dbus
-  # the window-to-front tests under real window managers (tests/front/)
-  mutter kwin-x11 python3-xlib
-  sway qt6-wayland libwayland-dev wayland-protocols
+  # the window-to-front tests under real window managers (tests/front/):
+  # their second launches traced for the connections they make, and what
+  # the Wayland compositor shows read back
+  mutter kwin-x11 python3-xlib strace
+  sway qt6-wayland libwayland-dev wayland-protocols grim
   # the window icon's PNGs, rendered from packaging/parvola.svg at build time
   librsvg2-bin
 )

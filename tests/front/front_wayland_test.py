@@ -1,29 +1,38 @@
 #!/usr/bin/python3
-"""Parvola under Wayland: its window under Qt's Wayland plugin, the hand-over
-of a link, and a forwarded xdg-activation token that brings the window to
-the front, under a real compositor (sway, headless, with
+"""Parvola under Wayland, through the real application and real second
+launches: its window and pages under Qt's Wayland plugin, the hand-over of
+links, and a launcher's xdg-activation token that brings the window to the
+front, under a real compositor (sway, headless, with
 `focus_on_window_activation focus`).
 
-    front_wayland_test.py --probe PATH --token PATH --app PATH
+    front_wayland_test.py --app PATH --token PATH --browser PATH
 
 sway does not run as root: run as root, the test runs the compositor and
 every client as a system user of its own (parvola-wayland-test, made on the
 first run and kept). Everything runs in a private runtime directory with a
-session bus of its own, and is ended by process id at the end.
+session bus of its own (tests/testing/session-bus.conf), and is ended by
+process id at the end (the test is the subreaper of all of it).
 
-  1. the application (--app) shows its window (app id "parvola", title
-     "Parvola"), a second launch hands a link over and exits 0, and the one
-     window stays;
-  2. a running instance (the activation probe, --probe) and a "browser" (a
-     second probe) that took the focus after it;
-  3. not forwarded: bring_to_front() with no token leaves the browser
-     focused (Qt has no token to use for a window without the focus);
-  4. forwarded: a launcher's token (--token asks the compositor for one)
-     handed over as XDG_ACTIVATION_TOKEN gives the instance the focus;
-  5. the same with the token in DESKTOP_STARTUP_ID, as GLib launchers pass it.
+  1. the first launch shows its window: app id "parvola" (its desktop
+     entry), title "Parvola"; the welcome page is drawn (read back from the
+     compositor with grim: the page's background colour, and text on it);
+  2. a "browser" (--browser) opens and takes the focus;
+  3. not forwarded (the negative control): a second launch with a link and
+     no token hands over and exits 0, the window shows the link's page, and
+     the browser keeps the focus: sway does not give the focus to any
+     window that asks;
+  4. forwarded: a launcher's token (--token asks the compositor for one, as
+     a launcher does) in the second launch's XDG_ACTIVATION_TOKEN gives
+     Parvola the focus, and it shows the link's page (its top bar);
+  5. the same with the token in DESKTOP_STARTUP_ID, as GLib launchers pass
+     it.
 
-Exits 0 when every check passed, 77 when sway or Qt's Wayland plugin is
-not installed.
+Every second launch runs under `strace -f -e trace=connect`: it hands over
+before any GUI, so it makes no connection to the compositor.
+
+No timed assertion: the waits end on the state the compositor reports,
+under a generous watchdog, and the durations are printed. Exits 0 when every
+check passed, 77 when a tool or Qt's Wayland plugin is not installed.
 """
 
 import argparse
@@ -31,17 +40,21 @@ import glob
 import json
 import os
 import pwd
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11_session import WATCHDOG, alive, children_of  # noqa: E402
+import x11_session  # noqa: E402
+from x11_session import WATCHDOG, children_of  # noqa: E402
 
 USER = "parvola-wayland-test"
+# The theme's page background, as the Linux build draws it (docs/home.png).
+BACKGROUND = (0xFE, 0xF7, 0xFF)
+TOP_BAR = 64  # rows of the window that hold the page's top bar
 
 
 class Desktop:
@@ -79,16 +92,19 @@ class Desktop:
         except OSError:
             return ""
 
-    def start(self, name, argv, env, **kwargs):
+    def start(self, name, argv, env, trace=None, **kwargs):
+        """Starts `argv` as the desktop's user; with `trace`, under `strace -f
+        -e trace=connect` writing there (strace runs as the test's own user
+        and follows the program through setpriv)."""
         log = open(self.log_path(name), "wb")
-        process = subprocess.Popen(self.as_user + argv, env=env, stdout=kwargs.pop("stdout", log), stderr=log,
-                                   stdin=kwargs.pop("stdin", subprocess.DEVNULL), **kwargs)
+        prefix = ["strace", "-f", "-qq", "-e", "trace=connect", "-o", trace] if trace else []
+        process = subprocess.Popen(prefix + self.as_user + argv, env=env, stdout=kwargs.pop("stdout", log),
+                                   stderr=log, stdin=kwargs.pop("stdin", subprocess.DEVNULL), **kwargs)
         self.processes.append(process)
         return process
 
     def run(self, argv, env=None):
-        return subprocess.run(self.as_user + argv, env=env or self.env, capture_output=True, text=True,
-                              timeout=WATCHDOG)
+        return subprocess.run(self.as_user + argv, env=env or self.env, capture_output=True, timeout=WATCHDOG)
 
     def until(self, condition, what, timeout=WATCHDOG):
         deadline = time.monotonic() + timeout
@@ -101,19 +117,8 @@ class Desktop:
             time.sleep(0.05)  # polling the compositor's state, which has no event to wait on here
 
     def open(self):
-        read_end, write_end = os.pipe()
-        self.start("bus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}"],
-                   self.env, pass_fds=(write_end,))
-        os.close(write_end)
-        address = b""
-        while not address.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], WATCHDOG)
-            chunk = os.read(read_end, 256) if ready else b""
-            if not chunk:
-                raise RuntimeError("the session bus did not start: " + self.log("bus")[-500:])
-            address += chunk
-        os.close(read_end)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address.decode().strip()
+        address = x11_session.start_session_bus(lambda *a, **k: self.start(*a, **k), self.dir, self.env, self.log)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
         config = os.path.join(self.dir, "sway.config")
         with open(config, "w") as out:
@@ -132,7 +137,8 @@ class Desktop:
         return self
 
     def views(self):
-        """Every view in sway's tree: (pid, app_id, name, focused, rect)."""
+        """Every view in sway's tree, as sway's nodes (pid, app_id, name,
+        focused, rect, window_rect)."""
         reply = self.run(["swaymsg", "-t", "get_tree", "--raw"])
         if reply.returncode != 0:
             return []
@@ -140,164 +146,235 @@ class Desktop:
         while todo:
             node = todo.pop()
             if node.get("pid") and node.get("type") in ("con", "floating_con"):
-                found.append((node["pid"], node.get("app_id"), node.get("name"), node.get("focused"), node.get("rect")))
+                found.append(node)
             todo += node.get("nodes", []) + node.get("floating_nodes", [])
         return found
 
+    def view_of(self, pid):
+        """The view of the process `pid` (started through setpriv, so also
+        of its child), or None."""
+        candidates = {pid, *children_of([pid])}
+        return next((view for view in self.views() if view["pid"] in candidates), None)
+
     def focused_pid(self):
-        return next((pid for pid, _, _, focused, _ in self.views() if focused), None)
+        return next((view["pid"] for view in self.views() if view.get("focused")), None)
+
+    def pixels(self, view, rows=None):
+        """What the compositor shows of a view's window, read back with grim:
+        (width, height, RGB bytes) of its top `rows` (all when None)."""
+        rect, inner = view["rect"], view["window_rect"]
+        height = inner["height"] if rows is None else min(rows, inner["height"])
+        geometry = f"{rect['x'] + inner['x']},{rect['y'] + inner['y']} {inner['width']}x{height}"
+        reply = self.run(["grim", "-t", "ppm", "-g", geometry, "-"])
+        if reply.returncode != 0:
+            raise AssertionError(f"grim could not read the screen: {reply.stderr.decode(errors='replace')[:200]}")
+        return read_ppm(reply.stdout)
 
     def close(self):
-        tops = [p.pid for p in self.processes if p.poll() is None]
-        everything = children_of([p.pid for p in self.processes]) + tops
-        for pid in reversed(everything):
-            try:
-                os.kill(pid, 15)
-            except ProcessLookupError:
-                pass
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and any(alive(pid) for pid in everything):
-            for process in self.processes:
-                process.poll()
-            time.sleep(0.05)
-        for pid in everything:
-            if alive(pid):
-                os.kill(pid, 9)
-        for process in self.processes:
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                pass
-        return [pid for pid in everything if alive(pid)]
+        return x11_session.end_everything(self.processes)
 
 
-class Probe:
-    def __init__(self, desktop, probe, name):
-        self.desktop = desktop
-        self.process = desktop.start(name, [probe], desktop.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        os.set_blocking(self.process.stdout.fileno(), False)
-        self.output = b""
-        self.until_said("ready")
-        # Under setpriv the probe is a child of the process started.
-        self.pid = desktop.until(lambda: self.find_pid(), f"{name}'s window is in sway's tree")
-
-    def find_pid(self):
-        candidates = {self.process.pid, *children_of([self.process.pid])}
-        return next((pid for pid, _, _, _, _ in self.desktop.views() if pid in candidates), None)
-
-    def said(self, word):
-        try:
-            chunk = self.process.stdout.read()
-        except BlockingIOError:
-            chunk = None
-        if chunk:
-            self.output += chunk
-        if self.process.poll() is not None and not chunk:
-            raise AssertionError(f"a probe exited with {self.process.returncode}: {self.output!r}")
-        return any(line.split(b" ")[0] == word.encode() for line in self.output.splitlines())
-
-    def until_said(self, word):
-        self.desktop.until(lambda: self.said(word), f"a probe says {word}")
-
-    def activate(self, startup_id=None, token=None):
-        self.output = b""
-        self.process.stdin.write(f"activate {startup_id or '-'} {token or '-'}\n".encode())
-        self.process.stdin.flush()
-        self.until_said("activated")
+def read_ppm(data):
+    """(width, height, RGB bytes) of a binary PPM with 8-bit channels."""
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise AssertionError(f"grim wrote no 8-bit PPM: {fields!r}")
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:at + 1 + width * height * 3]
 
 
-def run(probe, token_tool, app):
-    desktop = Desktop()
-    failures = []
+def colours(image):
+    width, height, rgb = image
+    return {rgb[i:i + 3] for i in range(0, width * height * 3, 3)}
 
-    def check(condition, what):
-        print(("ok    " if condition else "FAIL  ") + what)
+
+def dark_pixels(image):
+    """Pixels dark enough to be the pages' text."""
+    width, height, rgb = image
+    return sum(1 for i in range(0, width * height * 3, 3) if rgb[i] + rgb[i + 1] + rgb[i + 2] < 3 * 96)
+
+
+class Test:
+    def __init__(self, app, token_tool, browser):
+        self.app = app
+        self.token_tool = token_tool
+        self.browser_binary = browser
+        self.desktop = Desktop()
+        self.failures = []
+        self.launches = 0
+        self.instance = None
+        self.browser = None
+
+    def check(self, condition, what):
+        print(("ok    " if condition else "FAIL  ") + what, flush=True)
         if not condition:
-            failures.append(what)
+            self.failures.append(what)
 
-    try:
-        desktop.open()
+    def view(self):
+        return self.desktop.view_of(self.instance.pid)
 
-        # 1. The application under Qt's Wayland plugin, and the hand-over.
-        first = desktop.start("app", [app], desktop.env)
-        candidates = lambda: {first.pid, *children_of([first.pid])}  # noqa: E731
-        view = desktop.until(lambda: next((v for v in desktop.views() if v[0] in candidates()), None),
-                             "the application's window is in sway's tree")
-        check(view[1] == "parvola" and view[2] == "Parvola",
-              f"application: app id {view[1]!r} (parvola.desktop), title {view[2]!r}")
-        check(view[4]["width"] > 0 and view[4]["height"] > 0 and view[3],
-              f"application: its window is mapped {view[4]['width']}x{view[4]['height']} with the focus")
-        second = desktop.run([app, "parvola://space/0b4fb5b0-6f3c-4bd6-9d3c-0b2d1b7c1a11"])
-        check(second.returncode == 0, f"application: a second launch handed its link over and exited "
-                                      f"{second.returncode} {second.stderr.strip()[:200]}")
-        parvolas = [v for v in desktop.views() if v[1] == "parvola"]
-        check(len(parvolas) == 1 and first.poll() is None, f"application: still one window ({len(parvolas)})")
-        check("qt.qpa" not in desktop.log("app"), "application: Qt's Wayland plugin said nothing wrong: "
-                                                  + desktop.log("app").strip()[:300])
-        first.terminate()
-        first.wait(timeout=WATCHDOG)
+    def top_bar(self):
+        return self.desktop.pixels(self.view(), TOP_BAR)
 
-        # 2. An instance, and a browser that took the focus after it.
-        instance = Probe(desktop, probe, "instance")
-        desktop.until(lambda: desktop.focused_pid() == instance.pid, "the new instance has the focus")
-        browser = Probe(desktop, probe, "browser")
-        desktop.until(lambda: desktop.focused_pid() == browser.pid, "the browser has the focus")
+    def settled(self):
+        """Waits until the window shows the same thing twice in a row (the
+        page's transition and a resize over), and returns its top bar."""
+        previous = [None]
 
-        # 3. Not forwarded.
-        instance.activate()
-        # Let the compositor see whatever the instance sent: a round trip of
-        # another client after the instance has flushed its requests.
-        desktop.run(["swaymsg", "-t", "get_version"])
-        check(desktop.focused_pid() == browser.pid, "not forwarded: the browser keeps the focus")
+        def same_again():
+            now = (self.view()["window_rect"], self.top_bar())
+            same, previous[0] = now == previous[0], now
+            return now[1] if same else None
 
-        for how in ("XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"):
-            desktop.run(["swaymsg", f"[pid={browser.pid}] focus"])
-            desktop.until(lambda: desktop.focused_pid() == browser.pid, "the browser has the focus again")
-            reply = desktop.run([token_tool, "parvola"])
-            token = reply.stdout.strip()
-            check(reply.returncode == 0 and token, f"{how}: the launcher got a token {token!r} {reply.stderr.strip()}")
-            started = time.monotonic()
-            if how == "XDG_ACTIVATION_TOKEN":
-                instance.activate(token=token)
+        return self.desktop.until(same_again, "the window's picture settles")
+
+    def second_launch(self, what, link, env_extra):
+        """Runs `parvola link` as a launcher would, with `env_extra` in its
+        environment, traced for its connections; checks that it handed over
+        and exited 0 without a connection to the compositor."""
+        desktop = self.desktop
+        self.launches += 1
+        name = f"launch-{self.launches}"
+        trace = os.path.join(desktop.dir, f"{name}.strace")
+        env = {k: v for k, v in desktop.env.items() if k not in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN")}
+        env.update(env_extra)
+        started = time.monotonic()
+        process = desktop.start(name, [self.app, link], env, trace=trace)
+        code = process.wait(timeout=WATCHDOG)
+        seconds = time.monotonic() - started
+        stderr = desktop.log(name).strip()
+        self.check(code == 0 and stderr == "",
+                   f"{what}: the second launch handed over and exited {code} after {seconds:.3f} s {stderr[:200]}")
+        addresses = x11_session.connections(trace)
+        wayland = os.path.join(desktop.runtime, desktop.env["WAYLAND_DISPLAY"])
+        to_compositor = [a for a in addresses if wayland in a]
+        self.check(not to_compositor and any("AF_UNIX" in a for a in addresses),
+                   f"{what}: the second launch made no connection to the compositor "
+                   f"(traced: {'; '.join(sorted(set(addresses)))[:300]})")
+        return started
+
+    def first_launch(self):
+        desktop, check = self.desktop, self.check
+        self.instance = desktop.start("app", [self.app], desktop.env)
+        view = desktop.until(self.view, "the application's window is in sway's tree")
+        check(view["app_id"] == "parvola" and view["name"] == "Parvola",
+              f"first launch: app id {view['app_id']!r} (parvola.desktop), title {view['name']!r}")
+        inner = view["window_rect"]
+        check(inner["width"] > 0 and inner["height"] > 0 and view["focused"],
+              f"first launch: its window is mapped {inner['width']}x{inner['height']} with the focus")
+        self.settled()
+        image = desktop.pixels(self.view())
+        width, height, rgb = image
+        corner = tuple(rgb[((height - 3) * width + 2) * 3:((height - 3) * width + 2) * 3 + 3])
+        dark = dark_pixels(image)
+        check(corner == BACKGROUND and dark > 200 and len(colours(image)) > 8,
+              f"first launch: the welcome page is drawn ({width}x{height}, background #{bytes(corner).hex()}, "
+              f"{dark} pixels of text, {len(colours(image))} colours)")
+
+    def open_browser(self):
+        desktop = self.desktop
+        self.browser = desktop.start("browser", [self.browser_binary], desktop.env)
+        desktop.until(lambda: desktop.view_of(self.browser.pid), "the browser's window is in sway's tree")
+        self.browser_pid = desktop.view_of(self.browser.pid)["pid"]
+        desktop.until(lambda: desktop.focused_pid() == self.browser_pid, "the browser has the focus")
+        self.check(True, "the browser opened and took the focus")
+
+    def shows_new_page(self, what, before, started):
+        """Waits until the window's top bar differs from `before`: the link's
+        page is on show (the instance pushes the page before it asks for the
+        focus, in the same connection, so the compositor has seen that
+        request by then)."""
+        try:
+            self.desktop.until(lambda: self.top_bar() != before, "the window shows the link's page")
+        except AssertionError as error:
+            self.check(False, f"{what}: {error}")
+            return
+        image = self.settled()
+        self.check(dark_pixels(image) > 100,
+                   f"{what}: the window shows the link's page (its top bar changed and holds text) "
+                   f"{time.monotonic() - started:.3f} s after the launch started")
+
+    def not_forwarded(self):
+        desktop = self.desktop
+        before = self.settled()
+        started = self.second_launch("not forwarded", f"parvola://space/{uuid.uuid4()}", {})
+        self.shows_new_page("not forwarded", before, started)
+        self.check(desktop.focused_pid() == self.browser_pid,
+                   "not forwarded: the browser keeps the focus while the window shows the link")
+
+    def forwarded(self, variable):
+        desktop = self.desktop
+        desktop.run(["swaymsg", f"[pid={self.browser_pid}] focus"])
+        desktop.until(lambda: desktop.focused_pid() == self.browser_pid, "the browser has the focus again")
+        before = self.settled()
+        reply = desktop.run([self.token_tool, "parvola"])
+        token = reply.stdout.decode().strip()
+        self.check(reply.returncode == 0 and token,
+                   f"{variable}: the launcher got a token {token!r} {reply.stderr.decode().strip()}")
+        started = self.second_launch(variable, f"parvola://space/{uuid.uuid4()}", {variable: token})
+        try:
+            desktop.until(lambda: desktop.focused_pid() == self.view()["pid"], "Parvola has the focus")
+            self.check(True, f"{variable}: the forwarded token gave Parvola the focus "
+                             f"{time.monotonic() - started:.3f} s after the launch started")
+        except AssertionError as error:
+            self.check(False, f"{variable}: {error}")
+        self.shows_new_page(variable, before, started)
+
+    def run(self):
+        desktop = self.desktop
+        try:
+            desktop.open()
+            self.first_launch()
+            self.open_browser()
+            self.not_forwarded()
+            self.forwarded("XDG_ACTIVATION_TOKEN")
+            self.forwarded("DESKTOP_STARTUP_ID")
+            parvolas = [v for v in desktop.views() if v["app_id"] == "parvola"]
+            self.check(len(parvolas) == 1 and self.instance.poll() is None,
+                       f"one window after every launch ({len(parvolas)})")
+            self.check("qt.qpa" not in desktop.log("app"),
+                       "Qt's Wayland plugin said nothing wrong: " + desktop.log("app").strip()[:300])
+        except AssertionError as error:
+            self.check(False, str(error))
+        finally:
+            left = desktop.close()
+            self.check(not left, f"nothing left running after the test: {left}")
+            lines = [line for line in desktop.log("sway").splitlines() if "activation" in line.lower()]
+            for line in lines[-10:]:
+                print("   ", line.strip()[:240])
+            if self.failures:
+                print(f"logs kept in {desktop.dir}")
             else:
-                instance.activate(startup_id=token)
-            try:
-                desktop.until(lambda: desktop.focused_pid() == instance.pid, "the instance has the focus")
-                check(True, f"{how}: the forwarded token gave the instance the focus "
-                            f"after {time.monotonic() - started:.3f} s")
-            except AssertionError as error:
-                check(False, f"{how}: {error}")
-    except AssertionError as error:
-        check(False, str(error))
-    finally:
-        left = desktop.close()
-        if left:
-            failures.append(f"processes still running: {left}")
-            print(f"FAIL  processes still running after the test: {left}")
-        lines = [line for line in desktop.log("sway").splitlines() if "activation" in line.lower()]
-        for line in lines[-10:]:
-            print("   ", line.strip()[:240])
-        if failures:
-            print(f"logs kept in {desktop.dir}")
-        else:
-            shutil.rmtree(desktop.dir, ignore_errors=True)
-    return 1 if failures else 0
+                shutil.rmtree(desktop.dir, ignore_errors=True)
+        return 1 if self.failures else 0
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--token", required=True)
     parser.add_argument("--app", required=True)
+    parser.add_argument("--token", required=True)
+    parser.add_argument("--browser", required=True)
     args = parser.parse_args()
-    for tool in ("sway", "swaymsg", "dbus-daemon"):
+    for tool in ("sway", "swaymsg", "grim", "dbus-daemon", "strace"):
         if shutil.which(tool) is None:
             print(f"skipped: {tool} is not installed (scripts/setup.sh installs it)")
             return 77
     if not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-*.so"):
         print("skipped: Qt's Wayland plugin is not installed (scripts/setup.sh installs qt6-wayland)")
         return 77
-    return run(args.probe, args.token, args.app)
+    x11_session.become_subreaper()
+    return Test(args.app, args.token, args.browser).run()
 
 
 if __name__ == "__main__":

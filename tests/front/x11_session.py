@@ -1,14 +1,22 @@
 """A private X11 desktop for the window-to-front tests: an X server (Xvfb)
-on a display it picks itself, a session bus of its own, a window manager
+on a display it picks itself, a session bus of its own (the tests' shared
+tests/testing/session-bus.conf, which starts no service), a window manager
 (mutter or kwin_x11), and the user's side: a small "browser" window that
 takes the user's input (xdotool) and a launcher that makes and announces
 startup ids as a desktop launcher with StartupNotify=true does.
 
-Everything it starts, and whatever those start, is ended by process id when
-the session closes; close() says what it had to end.
+Also what the Wayland test shares with it: the session bus, the test process
+as the subreaper of everything it starts, a SIGTERM that still cleans up,
+and reading which sockets a traced launch connected to.
+
+Everything it starts, and whatever those start (even what detaches: the test
+process is their subreaper), is ended by process id when the session closes;
+close() says what was still running after that.
 """
 
+import ctypes
 import os
+import re
 import select
 import shutil
 import signal
@@ -16,9 +24,73 @@ import subprocess
 import tempfile
 import time
 
-from Xlib import X, Xatom, display, protocol
+from Xlib import X, Xatom, Xutil, display, protocol
 
 WATCHDOG = 60.0  # seconds; only a hang takes this long
+TESTING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing")
+SESSION_BUS_CONFIG = os.path.join(TESTING, "session-bus.conf")
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def become_subreaper():
+    """Whatever this test starts and then detaches (a service a window
+    manager forks off) comes back to this process rather than to init, so
+    that the test finds and ends it; a SIGTERM (from CTest) runs the
+    clean-up as an exception would."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "cannot become a subreaper")
+
+    def terminated(number, _frame):
+        raise SystemExit(128 + number)
+
+    signal.signal(signal.SIGTERM, terminated)
+
+
+def read_line_from(read_end, what, log):
+    """Reads one line a child writes to the pipe `read_end` once it is
+    ready; fails naming `what` when it exits first or after the watchdog."""
+    text = b""
+    while not text.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], WATCHDOG)
+        chunk = os.read(read_end, 256) if ready else b""
+        if not chunk:
+            os.close(read_end)
+            raise RuntimeError(f"{what} did not start: " + log()[-500:])
+        text += chunk
+    os.close(read_end)
+    return text.decode().strip()
+
+
+def start_session_bus(start, directory, env, log):
+    """A session bus of the test's own on `directory`/bus that starts no
+    service (tests/testing/session-bus.conf), through `start` (the session's
+    way of starting a process); returns its address once it listens."""
+    read_end, write_end = os.pipe()
+    start("bus", ["dbus-daemon", f"--config-file={SESSION_BUS_CONFIG}", f"--address=unix:path={directory}/bus",
+                  "--nofork", "--nopidfile", f"--print-address={write_end}"], env, pass_fds=(write_end,))
+    os.close(write_end)
+    return read_line_from(read_end, "the session bus", lambda: log("bus"))
+
+
+# A connection in `strace -e trace=connect` output: the socket address.
+CONNECT = re.compile(r"connect\(\d+, \{(sa_family=[^}]*)\}")
+
+
+def connections(trace_path):
+    """Every address a process traced by `strace -f -e trace=connect -o
+    trace_path` connected to (or tried to), as strace spells it."""
+    try:
+        with open(trace_path, errors="replace") as trace:
+            return [match.group(1) for match in CONNECT.finditer(trace.read())]
+    except OSError:
+        return []
+
+
+def to_x_server(address):
+    """Whether a connection went to an X server: its local socket (named or
+    abstract) or TCP port 6000 + display."""
+    return ".X11-unix" in address or re.search(r"sin6?_port=htons\(60[0-6]\d\)", address) is not None
 
 WINDOW_MANAGERS = {
     # MUTTER_DEBUG makes mutter log its focus and startup-notification
@@ -56,6 +128,58 @@ def alive(pid):
         return False
 
 
+def name_of(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
+    except OSError:
+        return "?"
+
+
+def end_everything(processes):
+    """Ends every process this test process started (`processes`, Popen
+    objects) and every descendant of it, even one that detached (the test is
+    their subreaper), by id: SIGTERM, then SIGKILL after 10 s. Returns
+    "name (pid)" of each still running after that."""
+    everything = children_of([os.getpid()])
+    for pid in reversed(everything):
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and any(alive(pid) for pid in everything):
+        for process in processes:
+            process.poll()
+        reap()
+        time.sleep(0.05)
+    for pid in everything:
+        if alive(pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+    for process in processes:
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+    reap()
+    return [f"{name_of(pid)} ({pid})" for pid in everything if alive(pid)]
+
+
+def reap():
+    """Collects the exit of every child that ended, those that came to this
+    process as their subreaper among them."""
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+
+
 class Session:
     def __init__(self, wm):
         if wm not in WINDOW_MANAGERS:
@@ -90,37 +214,17 @@ class Session:
 
     def open(self):
         read_end, write_end = os.pipe()
-        xvfb = self.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+        xvfb = self.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
                                    "-nolisten", "tcp", "-noreset"], dict(os.environ), pass_fds=(write_end,))
         os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], WATCHDOG)
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                os.close(read_end)
-                raise RuntimeError("Xvfb did not start: " + self.log("xvfb")[-500:])
-            number += chunk
-        os.close(read_end)
-        name = ":" + number.decode().strip()
+        number = read_line_from(read_end, "Xvfb", lambda: self.log("xvfb"))
+        name = ":" + number
 
-        read_end, write_end = os.pipe()
-        self.start("bus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}"],
-                   dict(os.environ), pass_fds=(write_end,))
-        os.close(write_end)
-        address = b""
-        while not address.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], WATCHDOG)
-            chunk = os.read(read_end, 256) if ready else b""
-            if not chunk:
-                os.close(read_end)
-                raise RuntimeError("the session bus did not start: " + self.log("bus")[-500:])
-            address += chunk
-        os.close(read_end)
+        address = start_session_bus(self.start, self.dir, dict(os.environ), self.log)
 
         env = {k: v for k, v in os.environ.items()
                if k not in ("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN", "WAYLAND_DISPLAY", "XAUTHORITY")}
-        env.update(DISPLAY=name, DBUS_SESSION_BUS_ADDRESS=address.decode().strip(), XDG_RUNTIME_DIR=self.runtime,
+        env.update(DISPLAY=name, DBUS_SESSION_BUS_ADDRESS=address, XDG_RUNTIME_DIR=self.runtime,
                    QT_QPA_PLATFORM="xcb", XDG_SESSION_TYPE="x11", HOME=self.dir)
         self.env = env
         self.display = display.Display(name)
@@ -135,39 +239,15 @@ class Session:
         return self
 
     def close(self):
-        """Ends every process this session started, and their children, by
-        id; returns the names of those that were still running."""
-        tops = [p.pid for _, p in self.processes if p.poll() is None]
-        everything = children_of([p.pid for _, p in self.processes]) + tops
+        """Ends every process this session started, whatever those started,
+        by id; returns those still running after that."""
         if self.display is not None:
             try:
                 self.display.close()
             except Exception:
                 pass
             self.display = None
-        for pid in reversed(everything):
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline and any(alive(pid) for pid in everything):
-            for _, process in self.processes:
-                process.poll()
-            time.sleep(0.05)
-        for pid in everything:
-            if alive(pid):
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-        for _, process in self.processes:
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                pass
-        left = [pid for pid in everything if alive(pid)]
-        return left
+        return end_everything([p for _, p in self.processes])
 
     def remove(self):
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -201,6 +281,14 @@ class Session:
     def states(self, xid):
         value = self.property(self.window(xid), "_NET_WM_STATE")
         return {self.display.get_atom_name(a) for a in value} if value is not None else set()
+
+    def pixels(self, xid, height):
+        """The top `height` rows of a window's contents as the X server holds
+        them (take them while the window is in front: without a compositor
+        a covered part is undefined)."""
+        window = self.window(xid)
+        geometry = window.get_geometry()
+        return window.get_image(0, 0, geometry.width, min(height, geometry.height), X.ZPixmap, 0xFFFFFFFF).data
 
     def managed_window_of(self, pid):
         """The managed client window whose _NET_WM_PID is `pid`, or None."""
@@ -272,6 +360,9 @@ class Session:
         self.browser.change_property(self.atom("_NET_WM_PID"), Xatom.CARDINAL, 32, [os.getpid()])
         self.browser.set_wm_protocols([self.atom("WM_DELETE_WINDOW"), self.atom("WM_TAKE_FOCUS")])
         self.browser.set_wm_hints(flags=1, input=1)
+        # Where the user put it: at the left, where Parvola's window leaves
+        # a part of it free to click into.
+        self.browser.set_wm_normal_hints(flags=Xutil.USPosition | Xutil.USSize, x=40, y=40, width=1100, height=700)
         self.browser.map()
         self.display.flush()
         self.until(lambda: self.browser.id in (self.root_property("_NET_CLIENT_LIST") or []),
