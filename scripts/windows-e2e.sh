@@ -7,8 +7,10 @@
 #   scripts/windows-e2e.sh INSTALLER BUILD_DIR
 #
 # BUILD_DIR is the Windows build (build/windows) that made INSTALLER: its
-# open_link.exe opens links where Wine's shell cannot (see below), and its
-# e2e/ folder holds the prefixes and the screenshots taken on the way.
+# open_link.exe opens links where Wine's shell cannot (see below), its
+# window_state.exe minimises, maximises and reads windows as the taskbar
+# does, and its e2e/ folder holds the prefixes and the screenshots taken on
+# the way.
 #
 #  1. silent install (/S): the files, the Start-menu entry and the list of
 #     installed apps, all the user's own; the scheme's command in HKCU, read
@@ -25,8 +27,13 @@
 #  4. three more links handed over draw the space, error and welcome pages at
 #     960x600; each is compared with the Linux build's picture of the page
 #     (docs/*.png): the same colours, and text of the same font and size;
-#  5. the window is closed as a window manager would and the app quits;
-#  6. silent uninstall: no files, no Start-menu entry, no scheme key, no entry
+#  5. a link clicked in another window (a "browser" in the foreground) while
+#     Parvola's window is minimised brings it back and into the foreground.
+#     Wine enforces no foreground lock: this shows the window restored and
+#     activated, not the launch's right to do so (AllowSetForegroundWindow;
+#     the suite checks that call);
+#  6. the window is closed as a window manager would and the app quits;
+#  7. silent uninstall: no files, no Start-menu entry, no scheme key, no entry
 #     in the list of installed apps. A second round checks that the uninstaller
 #     leaves the scheme alone once another installation has taken it over.
 #
@@ -36,14 +43,17 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 if (($# != 2)); then
-  sed -n '2,34p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,41p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
 installer=$(realpath "$1")
 build=$(realpath "$2")
 open_link_exe=$build/tests/windows/open_link.exe
+window_state_exe=$build/tests/windows/window_state.exe
 [[ -f $installer ]] || { echo "e2e: no installer at $1" >&2; exit 2; }
-[[ -f $open_link_exe ]] || { echo "e2e: no open_link.exe in $build (build the Windows tests first)" >&2; exit 2; }
+for tool in "$open_link_exe" "$window_state_exe"; do
+  [[ -f $tool ]] || { echo "e2e: no $(basename "$tool") in $build (build the Windows tests first)" >&2; exit 2; }
+done
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -110,6 +120,7 @@ fresh_prefix() {
   mkdir -p "$WINEPREFIX/drive_c/e2e"
   cp "$installer" "$WINEPREFIX/drive_c/e2e/setup.exe"
   cp "$open_link_exe" "$WINEPREFIX/drive_c/e2e/open_link.exe"
+  cp "$window_state_exe" "$WINEPREFIX/drive_c/e2e/window_state.exe"
 }
 
 # Runs a Windows program in the prefix, from C:\ (no Z: drive to start in).
@@ -270,13 +281,36 @@ compare_page 'parvola://space/3f2a9c1e-0b7d-4e55-9a61-2c8d7e4f1b00' space space-
 compare_page 'parvola:/nowhere' error space "$top_bar" "$body"
 compare_page 'parvola:/' home error "$top_bar" "$body"
 
-# --- 5. closing the window quits the app ---------------------------------
+# --- 5. a link brings the minimised window back, in front ----------------
+# Only from the normal state: Wine without a window manager drops a window's
+# maximised state whenever it is activated, whoever activates it.
+window_state() { win 'C:\e2e\window_state.exe' "$@" | tr -d '\r'; }
+in_state() {  # in_state TITLE "STATE FOREGROUND": as window_state shows it
+  [[ $(window_state show "$1" 2>/dev/null) == "$2" ]]
+}
+win 'C:\e2e\window_state.exe' browser &
+browser_pid=$!
+wait_until 30 in_state Browser "normal foreground" || fail "the browser window did not take the foreground"
+window_state minimise Parvola
+window_state activate Browser  # the user clicks into the browser
+wait_until 20 in_state Browser "normal foreground" || fail "the browser did not come to the foreground"
+in_state Parvola "minimised background" || fail "the window was not minimised behind another: $(window_state show Parvola)"
+open_link_and_wait 'parvola://space/5c1d7e2a-0b7d-4e55-9a61-2c8d7e4f1b01' ||
+  fail "handing a link over to the minimised window failed"
+wait_until 20 in_state Parvola "normal foreground" ||
+  fail "after a link, the minimised window is $(window_state show Parvola), not normal in the foreground"
+wait_until 20 title_changed "$window" home front || fail "the restored window does not show the link"
+say "a link clicked in another window brought the minimised window back and into the foreground, with its page"
+window_state close Browser
+wait "$browser_pid" || fail "the browser window did not close"
+
+# --- 6. closing the window quits the app ---------------------------------
 python3 "$repo/tests/soak/close_window.py" Parvola >/dev/null || fail "no window to close"
 wait_until 30 no_window || fail "the window did not close"
 "$wineserver" -w
 say "closing the window quit Parvola"
 
-# --- 6. uninstall ---------------------------------------------------------
+# --- 7. uninstall ---------------------------------------------------------
 uninstall() {
   win "$win_install_dir\\Uninstall.exe" /S || fail "the uninstaller failed"
   # It runs from a copy of itself in %TEMP%: wait for that one too.

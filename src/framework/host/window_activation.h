@@ -24,9 +24,15 @@ namespace parvola::host {
 /// - Wayland: hands the activation token (else the startup id, which GLib
 ///   launchers fill with one) to Qt's plugin, which activates with it; a
 ///   launch that forwarded none leaves none behind for it to reuse.
-/// - Windows and others: restores a minimised window, raises it and asks for
-///   activation; on Windows the launch has granted this process the right to
-///   take the foreground.
+/// - Windows and others: restores a minimised window (maximised or full
+///   screen as it was), raises it and asks for activation. On Windows Qt's
+///   plugin then calls SetForegroundWindow() and SetFocus(), which the
+///   foreground lock lets through because the launch granted this process
+///   the right first (AllowSetForegroundWindow() with this process's id).
+///   Qt's QWindowsApplication::AlwaysActivateWindow, which attaches to the
+///   foreground thread's input to take the foreground without any right, is
+///   left off on purpose: a window comes forward only for the user's own
+///   click, and without a right it flashes its taskbar button.
 void bring_to_front(QWindow& window, const Activation& activation);
 
 /// Completes this process's own launch once `window`, its first window, is
