@@ -26,7 +26,9 @@ On a private X server, session bus and window manager (x11_session.py):
      sequence is completed (`remove:` seen on the root; under mutter also
      its own log line), and the window shows the link's page;
   4. forwarded, no link: the launcher started Parvola without a link (its
-     menu entry): the window comes to the front the same way.
+     menu entry): the window comes to the front the same way;
+  5. forwarded, minimised: the user minimised Parvola before clicking the
+     link: the window comes back from the taskbar and to the front.
 
 Every second launch runs under `strace -f -e trace=connect`: it hands over
 before any GUI, so it makes no connection to the X server (KWin lets a
@@ -190,23 +192,31 @@ class Test:
         check(session.active_window() == session.browser.id, "not forwarded: the browser stays the active window")
         check(session.stacking()[-1:] != [window], "not forwarded: Parvola is not on top")
 
-    def forwarded(self, what, link):
+    def forwarded(self, what, link, minimised=False):
         session, check, window = self.session, self.check, self.window
-        user_time = session.use_browser(avoid=[window])
-        check(session.active_window() == session.browser.id and session.stacking()[-1:] != [window],
-              f"{what}: the browser is active and in front before the launch")
+        if minimised:
+            subprocess.run(["xdotool", "windowminimize", str(window)], env=session.env, check=True)
+            session.until(lambda: "_NET_WM_STATE_HIDDEN" in session.states(window), "Parvola is minimised")
+        user_time = session.use_browser(avoid=[] if minimised else [window])
+        hidden = "_NET_WM_STATE_HIDDEN" in session.states(window)
+        check(session.active_window() == session.browser.id and (hidden or session.stacking()[-1:] != [window]),
+              f"{what}: the browser is active and Parvola " + ("minimised" if minimised else "behind it")
+              + " before the launch")
+        check(hidden == minimised, f"{what}: Parvola is {'' if hidden else 'not '}minimised")
         startup_id, stamp = self.new_startup_id()
         started = time.monotonic()
         launch = self.second_launch(link, startup_id)
         self.check_launch(what, launch)
 
         def in_front():
+            states = session.states(window)
             return (session.active_window() == window and session.stacking()[-1:] == [window]
-                    and DEMANDS_ATTENTION not in session.states(window) and session.completed(startup_id))
+                    and DEMANDS_ATTENTION not in states and "_NET_WM_STATE_HIDDEN" not in states
+                    and session.completed(startup_id))
 
         try:
-            session.until(in_front, "Parvola is active, on top, not demanding attention, its sequence completed")
-            check(True, f"{what}: Parvola active, on top, not demanding attention and its startup sequence "
+            session.until(in_front, "Parvola is active, on top, shown, not demanding attention, its sequence completed")
+            check(True, f"{what}: Parvola active, on top, shown, not demanding attention and its startup sequence "
                         f"completed {time.monotonic() - started:.3f} s after the launch started "
                         f"(browser user time {user_time}, launcher's time {stamp})")
         except AssertionError as error:
@@ -231,6 +241,7 @@ class Test:
             self.not_forwarded()
             forwarded_id = self.forwarded("forwarded", f"parvola://space/{uuid.uuid4()}")
             self.forwarded("forwarded, no link", None)
+            self.forwarded("forwarded, minimised", f"parvola://space/{uuid.uuid4()}", minimised=True)
             if self.wm == "mutter":
                 log = session.log("wm")
                 self.check(f"Received startup completed for {first_id}" in log,
