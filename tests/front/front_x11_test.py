@@ -57,6 +57,9 @@ DEMANDS_ATTENTION = "_NET_WM_STATE_DEMANDS_ATTENTION"
 # Lines of the window managers' logs that tell what they decided.
 LOG_LINES = re.compile(r"startup|_NET_ACTIVE_WINDOW|last_user_time|demand|attention|focus stealing|"
                        r"Activation|activat", re.IGNORECASE)
+# ...but not the many that only trace its bookkeeping.
+NOISE = re.compile(r"has _NET_WM_USER_TIME of|COMPARISON|cursor|Applying startup props|no information about window|"
+                   r"doesn't have a user time set yet|Sequence used \d+ ms")
 TOP_BAR = 64  # rows of the window that hold the page's top bar
 
 
@@ -254,7 +257,8 @@ class Test:
             self.check(False, str(error))
         finally:
             left = session.close()
-            lines = [line for line in session.log("wm").splitlines() if LOG_LINES.search(line)]
+            lines = [line for line in session.log("wm").splitlines()
+                     if LOG_LINES.search(line) and not NOISE.search(line)]
             print(f"--- {self.wm}: {len(lines)} log lines about focus and startup (last 40):")
             for line in lines[-40:]:
                 print("   ", line.strip()[:240])
