@@ -214,8 +214,8 @@ class Session:
 
     def open(self):
         read_end, write_end = os.pipe()
-        xvfb = self.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                                   "-nolisten", "tcp", "-noreset"], dict(os.environ), pass_fds=(write_end,))
+        self.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                            "-nolisten", "tcp", "-noreset"], dict(os.environ), pass_fds=(write_end,))
         os.close(write_end)
         number = read_line_from(read_end, "Xvfb", lambda: self.log("xvfb"))
         name = ":" + number
