@@ -373,6 +373,10 @@ def main():
     if not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-*.so"):
         print("skipped: Qt's Wayland plugin is not installed (scripts/setup.sh installs qt6-wayland)")
         return 77
+    refusal = x11_session.strace_refusal()
+    if refusal is not None:
+        print(f"skipped: strace cannot trace the launches here: {refusal}")
+        return 77
     x11_session.become_subreaper()
     return Test(args.app, args.token, args.browser).run()
 

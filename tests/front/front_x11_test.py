@@ -280,6 +280,10 @@ def main():
         if shutil.which(tool) is None:
             print(f"skipped: {tool} is not installed (scripts/setup.sh installs it)")
             return 77
+    refusal = x11_session.strace_refusal()
+    if refusal is not None:
+        print(f"skipped: strace cannot trace the launches here: {refusal}")
+        return 77
     x11_session.become_subreaper()
     return Test(args.wm, args.app).run()
 

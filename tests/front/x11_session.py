@@ -73,6 +73,17 @@ def start_session_bus(start, directory, env, log):
     return read_line_from(read_end, "the session bus", lambda: log("bus"))
 
 
+def strace_refusal():
+    """Why strace cannot trace a program here (ptrace not permitted, as in
+    some containers), or None when it can."""
+    try:
+        result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=connect", "-o", os.devnull, "true"],
+                                capture_output=True, timeout=WATCHDOG)
+    except OSError as error:
+        return str(error)
+    return None if result.returncode == 0 else result.stderr.decode(errors="replace").strip()[:200]
+
+
 # A connection in `strace -e trace=connect` output: the socket address.
 CONNECT = re.compile(r"connect\(\d+, \{(sa_family=[^}]*)\}")
 
