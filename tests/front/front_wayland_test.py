@@ -13,18 +13,23 @@ first run and kept). Everything runs in a private runtime directory with a
 session bus of its own (tests/testing/session-bus.conf), and is ended by
 process id at the end (the test is the subreaper of all of it).
 
-  1. the first launch shows its window: app id "parvola" (its desktop
-     entry), title "Parvola"; the welcome page is drawn (read back from the
-     compositor with grim: the page's background colour, and text on it);
-  2. a "browser" (--browser) opens and takes the focus;
-  3. not forwarded (the negative control): a second launch with a link and
+  1. a "browser" (--browser) opens and takes the focus;
+  2. sway gives a new Parvola window no focus by itself (`no_focus`): a
+     first launch without a launcher's token shows its window behind the
+     browser, which keeps the focus; the user closes it;
+  3. a first launch with a launcher's token in XDG_ACTIVATION_TOKEN spends
+     it when its window first shows, and gets the focus; its window has the
+     app id "parvola" (its desktop entry) and the title "Parvola"; the
+     welcome page is drawn (read back from the compositor with grim: the
+     page's background colour, and text on it). It stays: the instance;
+  4. not forwarded (the negative control): a second launch with a link and
      no token hands over and exits 0, the window shows the link's page, and
      the browser keeps the focus: sway does not give the focus to any
      window that asks;
-  4. forwarded: a launcher's token (--token asks the compositor for one, as
+  5. forwarded: a launcher's token (--token asks the compositor for one, as
      a launcher does) in the second launch's XDG_ACTIVATION_TOKEN gives
      Parvola the focus, and it shows the link's page (its top bar);
-  5. the same with the token in DESKTOP_STARTUP_ID, as GLib launchers pass
+  6. the same with the token in DESKTOP_STARTUP_ID, as GLib launchers pass
      it.
 
 Every second launch runs under `strace -f -e trace=connect`: it hands over
@@ -124,6 +129,7 @@ class Desktop:
         with open(config, "w") as out:
             out.write("output HEADLESS-1 resolution 1280x800\n"
                       "focus_on_window_activation focus\n"
+                      "no_focus [app_id=\"parvola\"]\n"
                       "xwayland disable\n")
         os.chmod(config, 0o644)
         self.start("sway", ["sway", "--config", config],
@@ -233,9 +239,10 @@ class Test:
         previous = [None]
 
         def same_again():
-            now = (self.view()["window_rect"], self.top_bar())
+            view = self.view()
+            now = (view["rect"], view["window_rect"], self.desktop.pixels(view, TOP_BAR))
             same, previous[0] = now == previous[0], now
-            return now[1] if same else None
+            return now[2] if same else None
 
         return self.desktop.until(same_again, "the window's picture settles")
 
@@ -264,23 +271,69 @@ class Test:
                    f"(traced: {'; '.join(sorted(set(addresses)))[:300]})")
         return started
 
-    def first_launch(self):
+    def token(self, what):
+        """A token as a launcher gets one for the user's click."""
+        reply = self.desktop.run([self.token_tool, "parvola"])
+        token = reply.stdout.decode().strip()
+        self.check(reply.returncode == 0 and token,
+                   f"{what}: the launcher got a token {token!r} {reply.stderr.decode().strip()}")
+        return token
+
+    def drawn(self, what):
+        """Checks that the window shows the welcome page, read back from the
+        compositor: waits for it, as a layout change reaches the screen only
+        once every window in it has drawn itself anew."""
+        seen = {}
+
+        def welcome_page():
+            image = self.desktop.pixels(self.view())
+            width, height, rgb = image
+            at = ((height - 3) * width + 2) * 3
+            seen.update(size=f"{width}x{height}", corner=bytes(rgb[at:at + 3]).hex(), dark=dark_pixels(image),
+                        colours=len(colours(image)))
+            return seen["corner"] == bytes(BACKGROUND).hex() and seen["dark"] > 200 and seen["colours"] > 8
+
+        try:
+            self.desktop.until(welcome_page, "the window shows the welcome page")
+            ok = True
+        except AssertionError:
+            ok = False
+        self.check(ok, f"{what}: the welcome page is drawn ({seen.get('size')}, background #{seen.get('corner')}, "
+                       f"{seen.get('dark')} pixels of text, {seen.get('colours')} colours)")
+
+    def first_launch_without_token(self):
+        """sway gives no new Parvola window the focus by itself (no_focus):
+        a first launch that a launcher gave no token opens behind the
+        browser, which keeps the focus once the window is drawn (the window
+        asks for the focus, if at all, before its first picture). The user
+        then closes it."""
         desktop, check = self.desktop, self.check
-        self.instance = desktop.start("app", [self.app], desktop.env)
+        self.instance = desktop.start("app-untokened", [self.app], desktop.env)
+        desktop.until(self.view, "the application's window is in sway's tree")
+        self.drawn("first launch without a token")
+        check(desktop.focused_pid() == self.browser_pid,
+              "first launch without a token: the browser keeps the focus (the negative control)")
+        desktop.run(["swaymsg", f"[pid={self.view()['pid']}] kill"])
+        code = self.instance.wait(timeout=WATCHDOG)
+        check(code == 0, f"first launch without a token: closing the window quit it ({code})")
+
+    def first_launch(self):
+        """A first launch with a launcher's token: the window spends it when
+        it is first shown, and gets the focus from the browser."""
+        desktop, check = self.desktop, self.check
+        token = self.token("first launch")
+        started = time.monotonic()
+        self.instance = desktop.start("app", [self.app], dict(desktop.env, XDG_ACTIVATION_TOKEN=token))
         view = desktop.until(self.view, "the application's window is in sway's tree")
         check(view["app_id"] == "parvola" and view["name"] == "Parvola",
               f"first launch: app id {view['app_id']!r} (parvola.desktop), title {view['name']!r}")
-        inner = view["window_rect"]
-        check(inner["width"] > 0 and inner["height"] > 0 and view["focused"],
-              f"first launch: its window is mapped {inner['width']}x{inner['height']} with the focus")
-        self.settled()
-        image = desktop.pixels(self.view())
-        width, height, rgb = image
-        corner = tuple(rgb[((height - 3) * width + 2) * 3:((height - 3) * width + 2) * 3 + 3])
-        dark = dark_pixels(image)
-        check(corner == BACKGROUND and dark > 200 and len(colours(image)) > 8,
-              f"first launch: the welcome page is drawn ({width}x{height}, background #{bytes(corner).hex()}, "
-              f"{dark} pixels of text, {len(colours(image))} colours)")
+        try:
+            desktop.until(lambda: desktop.focused_pid() == self.view()["pid"], "Parvola has the focus")
+            check(True, f"first launch: its own token gave its window the focus "
+                        f"{time.monotonic() - started:.3f} s after it started")
+        except AssertionError as error:
+            check(False, f"first launch: {error}")
+        self.drawn("first launch")
 
     def open_browser(self):
         desktop = self.desktop
@@ -300,10 +353,12 @@ class Test:
         except AssertionError as error:
             self.check(False, f"{what}: {error}")
             return
-        image = self.settled()
-        self.check(dark_pixels(image) > 100,
-                   f"{what}: the window shows the link's page (its top bar changed and holds text) "
-                   f"{time.monotonic() - started:.3f} s after the launch started")
+        try:
+            self.desktop.until(lambda: dark_pixels(self.settled()) > 100, "the new top bar holds text")
+            self.check(True, f"{what}: the window shows the link's page (its top bar changed and holds text) "
+                             f"{time.monotonic() - started:.3f} s after the launch started")
+        except AssertionError as error:
+            self.check(False, f"{what}: {error}")
 
     def not_forwarded(self):
         desktop = self.desktop
@@ -318,10 +373,7 @@ class Test:
         desktop.run(["swaymsg", f"[pid={self.browser_pid}] focus"])
         desktop.until(lambda: desktop.focused_pid() == self.browser_pid, "the browser has the focus again")
         before = self.settled()
-        reply = desktop.run([self.token_tool, "parvola"])
-        token = reply.stdout.decode().strip()
-        self.check(reply.returncode == 0 and token,
-                   f"{variable}: the launcher got a token {token!r} {reply.stderr.decode().strip()}")
+        token = self.token(variable)
         started = self.second_launch(variable, f"parvola://space/{uuid.uuid4()}", {variable: token})
         try:
             desktop.until(lambda: desktop.focused_pid() == self.view()["pid"], "Parvola has the focus")
@@ -335,8 +387,10 @@ class Test:
         desktop = self.desktop
         try:
             desktop.open()
-            self.first_launch()
             self.open_browser()
+            self.first_launch_without_token()
+            self.first_launch()
+            desktop.run(["swaymsg", f"[pid={self.browser_pid}] focus"])
             self.not_forwarded()
             self.forwarded("XDG_ACTIVATION_TOKEN")
             self.forwarded("DESKTOP_STARTUP_ID")

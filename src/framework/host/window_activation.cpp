@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "framework/async/event_loop.h"
+
 namespace parvola::host {
 namespace {
 
@@ -31,20 +33,30 @@ void wayland_activate(QWindow& window, const QByteArray& token) {
   window.requestActivate();
 }
 
-// Runs `action` once, when `window` is first exposed (now if it is already).
-class FirstExpose final : public QObject {
+// Runs `action` once `window` has been exposed and has handled that: its
+// first picture is on its way to the compositor, which maps the window when
+// it arrives. Compositors that take activation only for a mapped window
+// (wlroots-based ones such as sway) ignore a request sent before that, and
+// the rest take it as well after.
+class AfterFirstExpose final : public QObject {
  public:
-  FirstExpose(QWindow& window, void (*action)(QWindow&)) : QObject(&window), window_(&window), action_(action) {
+  AfterFirstExpose(QWindow& window, void (*action)(QWindow&)) : QObject(&window), window_(&window), action_(action) {
     window.installEventFilter(this);
+  }
+
+  // For a window already exposed.
+  static void post(QWindow& window, void (*action)(QWindow&)) {
+    async::EventLoop::post(&window, [window = QPointer<QWindow>(&window), action] {
+      if (window) action(*window);
+    });
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
       window_->removeEventFilter(this);
-      QWindow& window = *window_;
+      post(*window_, action_);  // after the window has drawn and sent its picture
       deleteLater();
-      action_(window);
     }
     return QObject::eventFilter(watched, event);
   }
@@ -79,9 +91,9 @@ void bring_to_front(QWindow& window, const Activation& activation) {
 void complete_launch(QWindow& window) {
   if (!on_wayland()) return;
   if (window.isExposed()) {
-    activate_with_launch_token(window);
+    AfterFirstExpose::post(window, &activate_with_launch_token);
   } else {
-    new FirstExpose(window, &activate_with_launch_token);
+    new AfterFirstExpose(window, &activate_with_launch_token);
   }
 }
 

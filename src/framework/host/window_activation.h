@@ -39,8 +39,9 @@ void bring_to_front(QWindow& window, const Activation& activation);
 /// on screen. Qt's X11 plugin completes an X11 startup sequence on first
 /// show by itself; under Wayland Qt 6.4 leaves the launch's token unused, so
 /// it is used here to activate the window (which ends the launcher's
-/// startup sequence). Call it once, right after the first show. UI thread
-/// only.
+/// startup sequence), once the window has sent its first picture: some
+/// compositors (sway) take activation only for a mapped window. Call it
+/// once, right after the first show. UI thread only.
 void complete_launch(QWindow& window);
 
 namespace detail {
