@@ -44,11 +44,9 @@ class AfterFirstExpose final : public QObject {
     window.installEventFilter(this);
   }
 
-  // For a window already exposed.
+  // For a window already exposed; dropped if the window is gone by then.
   static void post(QWindow& window, void (*action)(QWindow&)) {
-    async::EventLoop::post(&window, [window = QPointer<QWindow>(&window), action] {
-      if (window) action(*window);
-    });
+    async::EventLoop::post(&window, [&window, action] { action(window); });
   }
 
  protected:
