@@ -129,7 +129,8 @@ TEST_F(TwoProcesses, ASecondLaunchHandsOverWithoutTheGui) {
   EXPECT_TRUE(error.contains("ignoring $DESKTOP_STARTUP_ID")) << error.toStdString();
   EXPECT_FALSE(error.contains("two words")) << error.toStdString();
   ASSERT_TRUE(first->wait_for("pushed /space/third "));
-  EXPECT_EQ(first->lines().filter(QStringLiteral("activated")).size(), 2);
+  // The window is asked for after the page is pushed, in a later task.
+  ASSERT_TRUE(run_until([&] { return first->lines().filter(QStringLiteral("activated")).size() == 2; }));
   EXPECT_EQ(first->lines().filter(QStringLiteral("activated")).back(), QStringLiteral("activated"));
 }
 
