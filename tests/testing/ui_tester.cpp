@@ -147,7 +147,11 @@ QImage UiTester::screen_shot() const {
     const QPoint at = widget->geometry().topLeft() - area.topLeft();
     painter.save();
     if (!widget->mask().isEmpty()) painter.setClipRegion(widget->mask().translated(at));
-    painter.drawImage(at, widget->screen()->grabWindow(widget->winId()).toImage());
+    // A translucent popup over what lies below it, as a compositing window
+    // system shows it (the offscreen platform keeps no alpha).
+    painter.drawImage(at, widget->testAttribute(Qt::WA_TranslucentBackground)
+                              ? widget->grab().toImage()
+                              : widget->screen()->grabWindow(widget->winId()).toImage());
     painter.restore();
   }
   return canvas;

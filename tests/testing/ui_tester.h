@@ -79,7 +79,9 @@ class UiTester {
 
   /// What the screen shows of the window and of the popups open over it
   /// (menus, tooltips): each as the platform holds what was painted and
-  /// flushed, after the repaints that are due, a popup cut to its mask.
+  /// flushed, after the repaints that are due, a popup cut to its mask; a
+  /// translucent popup over the window, as a compositing window system
+  /// shows it.
   /// The area is the window's and the popups' together, within the screen;
   /// what no window covers is grey.
   [[nodiscard]] QImage screen_shot() const;
