@@ -16,11 +16,13 @@
 #include "framework/routing/router.h"
 #include "framework/theme/theme.h"
 #include "framework/ui/app_frame.h"
+#include "framework/ui/material_style.h"
 #include "framework/ui/page_stack_widget.h"
 #include "framework/ui/selectable_text.h"
 #include "framework/ui/selectable_text_view.h"
 #include "framework/ui/text_label.h"
 #include "framework/values/single_assignment.h"
+#include "testing/page_stack_probe.h"
 #include "testing/pump.h"
 #include "testing/test_host.h"
 #include "testing/ui_tester.h"
@@ -214,9 +216,13 @@ TEST(Shell, SurfaceScreenshots) {
     testing::pump();
   };
 
-  {  // The context menu of the error page's description, its text selected.
+  // The context menu of the error page's description, its text selected:
+  // as a compositing window system shows it, and as X11 without one does.
+  auto menu_shot = [&](ui::PopupBackground popups, const char* name) {
     testing::UiTester tester(ui::app_frame(parvola_frame_settings(router_at("/nowhere"))), QSize(640, 400));
     tester.pump();
+    QApplication::setStyle(
+        new ui::MaterialStyle(theme::Theme::from_seed(0xFF673AB7, theme::Brightness::light), popups));
     auto* view = tester.widgets<ui::SelectableTextView>().front();
     view->selectAll();
     const QPoint at = view->viewport()->rect().center();
@@ -229,9 +235,13 @@ TEST(Shell, SurfaceScreenshots) {
     }
     ASSERT_NE(menu, nullptr);
     menu->setActiveAction(menu->actions().front());
-    save(tester.screen_shot(), "menu.png");
+    save(tester.screen_shot(), name);
     close_popups();
-  }
+  };
+  menu_shot(ui::PopupBackground::translucent, "menu.png");
+  menu_shot(ui::PopupBackground::opaque, "menu-opaque.png");
+  QApplication::setStyle(new ui::MaterialStyle(theme::Theme::from_seed(0xFF673AB7, theme::Brightness::light)));
+
   {  // A long title's tooltip.
     testing::UiTester tester(ui::app_frame(parvola_frame_settings(router_at("/space/" + QString(300, QChar('x'))))),
                              QSize(640, 400));
@@ -272,8 +282,9 @@ TEST(Shell, SurfaceScreenshots) {
     auto* stack = tester.widgets<ui::PageStackWidget>().front();
     const auto duration = stack->transition();
     int n = 0;
-    for (const double at : {0.2, 0.45, 0.7}) {
-      stack->hold_transition_at(std::chrono::milliseconds(static_cast<int>(duration.count() * at)));
+    for (const double at : {0.03, 0.1, 0.3}) {
+      testing::PageStackProbe::hold_transition_at(*stack,
+                                                  std::chrono::milliseconds(static_cast<int>(duration.count() * at)));
       const std::string name = "page-change-" + std::to_string(++n) + ".png";
       save(tester.screen_shot(), name.c_str());
     }
