@@ -32,7 +32,7 @@ const QEasingCurve& emphasized_decelerate() {
 // widget under a sheet that is not opaque.
 class CrossFadeCover final : public QWidget {
  public:
-  CrossFadeCover(QPixmap outgoing, QWidget* parent) : QWidget(parent), outgoing_(std::move(outgoing)) {
+  CrossFadeCover(QImage outgoing, QWidget* parent) : QWidget(parent), outgoing_(std::move(outgoing)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
   }
@@ -49,11 +49,11 @@ class CrossFadeCover final : public QWidget {
     if (page_opacity_ >= 1) return;
     QPainter painter(this);
     painter.setOpacity(1 - page_opacity_);
-    painter.drawPixmap(0, 0, outgoing_);
+    painter.drawImage(0, 0, outgoing_);
   }
 
  private:
-  QPixmap outgoing_;
+  QImage outgoing_;  // shares the stack's picture
   qreal page_opacity_ = 0;
 };
 
@@ -66,15 +66,27 @@ PageStackWidget::PageStackWidget(QWidget* parent) : QWidget(parent), layout_(new
 void PageStackWidget::insert_page(int index, QWidget& page) { layout_->insertWidget(index, &page); }
 
 void PageStackWidget::page_leaving(QWidget& page) {
+  if (&page == shown_ && isVisible() && transition_.count() > 0) take_picture();
+}
+
+void PageStackWidget::take_picture() {
   // What the window shows now, a transition that still runs included: the
-  // page about to go and any cover over it.
-  if (&page == shown_ && isVisible() && transition_.count() > 0) outgoing_ = grab();
+  // page on show and any cover over it. The picture's memory is kept for
+  // the next change, so that page changes do not churn the heap; only a
+  // change while a cover still shares it (one change over another) draws
+  // into new memory.
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (picture_.size() != pixels) picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  picture_.setDevicePixelRatio(ratio);
+  render(&picture_);
+  has_picture_ = true;
 }
 
 QWidget* PageStackWidget::top() const { return layout_->count() ? layout_->widget(layout_->count() - 1) : nullptr; }
 
 void PageStackWidget::settle() {
-  QPixmap outgoing = std::exchange(outgoing_, QPixmap());
+  bool outgoing = std::exchange(has_picture_, false);
   QWidget* page = top();
   if (!page) {
     finish_transition();
@@ -83,7 +95,10 @@ void PageStackWidget::settle() {
   }
   if (page == shown_) return;  // the same page stays on top
   // A page put over the one on show: that one is still whole.
-  if (outgoing.isNull() && shown_ && isVisible() && transition_.count() > 0) outgoing = grab();
+  if (!outgoing && shown_ && isVisible() && transition_.count() > 0) {
+    take_picture();
+    outgoing = std::exchange(has_picture_, false);
+  }
   const bool had_page = ever_shown_;
   ever_shown_ = true;
   shown_ = page;
@@ -96,11 +111,11 @@ void PageStackWidget::settle() {
   } else {
     focus_pending_ = true;
   }
-  if (had_page && transition_.count() > 0 && !outgoing.isNull()) cross_fade(outgoing);
+  if (had_page && transition_.count() > 0 && outgoing) cross_fade();
 }
 
-void PageStackWidget::cross_fade(const QPixmap& outgoing) {
-  auto* cover = new CrossFadeCover(outgoing, this);
+void PageStackWidget::cross_fade() {
+  auto* cover = new CrossFadeCover(picture_, this);
   cover->setGeometry(rect());
   cover->show();
   cover->raise();

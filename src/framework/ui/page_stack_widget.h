@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QVariantAnimation>
@@ -58,7 +58,8 @@ class PageStackWidget final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void cross_fade(const QPixmap& outgoing);
+  void take_picture();
+  void cross_fade();
   // What tests ask of a transition, and a way to hold one still.
   [[nodiscard]] bool transition_running() const { return !animation_.isNull(); }
   void hold_transition_at(std::chrono::milliseconds at);
@@ -68,9 +69,10 @@ class PageStackWidget final : public QWidget {
   QStackedLayout* layout_;
   std::chrono::milliseconds transition_{0};
   QPointer<QVariantAnimation> animation_;
-  QPointer<QWidget> cover_;  // the outgoing picture over the incoming page (see the .cpp)
-  QPointer<QWidget> shown_;  // the top page last shown
-  QPixmap outgoing_;         // what the stack showed before its top page left
+  QPointer<QWidget> cover_;   // the outgoing picture over the incoming page (see the .cpp)
+  QPointer<QWidget> shown_;   // the top page last shown
+  QImage picture_;            // what the stack showed before its top page changed
+  bool has_picture_ = false;  // picture_ holds what to cross-fade from
   bool ever_shown_ = false;
   bool focus_pending_ = false;  // the first page comes without a transition
 };

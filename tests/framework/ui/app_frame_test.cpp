@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,7 @@ TEST_F(AppFrameFixture, TheLightThemeAppliesWhateverThePlatformShows) {
   QApplication::setPalette(saved);
 }
 
-TEST_F(AppFrameFixture, ANewPageReplacesTheStackFadesInAndTakesTheFocus) {
+TEST_F(AppFrameFixture, ANewPageReplacesTheStackCrossFadesInAndTakesTheFocus) {
   routing->current = {page("/", "home")};
   testing::UiTester tester(frame());
   tester.pump();
@@ -177,7 +178,7 @@ TEST_F(AppFrameFixture, ANewPageReplacesTheStackFadesInAndTakesTheFocus) {
 
   log.clear();
   routing->go({page("/nowhere(error)", "error")});
-  testing::pump();  // the frame runs; the fade has just begun
+  testing::pump();  // the frame runs; the cross-fade has just begun
   EXPECT_EQ(log, (Log{"dispose home", "init error"}));
   EXPECT_EQ(tester.shown_texts(), (QStringList{"error", "body"}));
   EXPECT_TRUE(testing::PageStackProbe::transition_running(*stack));
@@ -308,7 +309,7 @@ TEST_F(AppFrameFixture, AZeroTransitionShowsANewPageAtOnce) {
 }
 
 // A page whose content is one block of a colour of its own, to see the
-// fade in the window's pixels.
+// cross-fade in the window's pixels.
 class Swatch final : public RenderComponent {
  public:
   explicit Swatch(QColor color) : color_(color) {}
@@ -335,7 +336,7 @@ QImage on_screen(QWidget* window) {
   return window->screen()->grabWindow(window->winId()).toImage();
 }
 
-TEST_F(AppFrameFixture, EveryStepOfTheFadeReachesTheWindow) {
+TEST_F(AppFrameFixture, EveryStepOfTheCrossFadeReachesTheWindow) {
   const QColor red(220, 20, 20);
   routing->current = {page("/", "home")};
   testing::UiTester tester(app_frame({.routing = routing,
@@ -387,7 +388,7 @@ TEST_F(AppFrameFixture, EveryStepOfTheFadeReachesTheWindow) {
   const QImage one = on_screen(tester.window()).copy(square);
   spinner->seek(2500);
   const QImage two = on_screen(tester.window()).copy(square);
-  EXPECT_NE(one, two) << "the spinner's frames stop during the fade";
+  EXPECT_NE(one, two) << "the spinner's frames stop during the cross-fade";
   EXPECT_TRUE(spinner->running());
 
   // At its end the page is drawn directly, at full strength.
@@ -475,6 +476,64 @@ TEST_F(AppFrameFixture, APageChangeShowsTheOutgoingPageUntilTheIncomingOneCovers
   const QImage last = on_screen(tester.window());
   EXPECT_EQ(last.pixelColor(right.center()), red);
   EXPECT_EQ(last.pixelColor(left.center()), background);
+}
+
+TEST_F(AppFrameFixture, AChangeDuringAChangeAndAPagePutOnTopCrossFadeFromWhatIsOnTheScreen) {
+  const QColor blue(20, 40, 220);
+  const QColor red(220, 20, 20);
+  const QColor green(20, 160, 40);
+  const QRect left(40, 60, 100, 80);
+  const QRect right(260, 60, 100, 80);
+  const QRect below(150, 180, 100, 80);
+  routing->current = {Page{"/blue", std::make_shared<Patch>(blue, left)}};
+  testing::UiTester tester(app_frame({.routing = routing,
+                                      .title = "t",
+                                      .theme = light_theme(),
+                                      .page_transition = std::chrono::milliseconds(60'000)}),
+                           QSize(400, 300));
+  tester.pump();
+  const QColor background = light_theme().page_background;
+  auto* stack = tester.widgets<PageStackWidget>().front();
+  auto shares = [&](const QImage& frame) {
+    return std::array<double, 3>{share_of(frame.pixelColor(left.center()), blue, background),
+                                 share_of(frame.pixelColor(right.center()), red, background),
+                                 share_of(frame.pixelColor(below.center()), green, background)};
+  };
+
+  // Blue to red, held a little way in; then green: it starts from the mix
+  // of blue and red on the screen, which fades as a whole.
+  routing->go({Page{"/red", std::make_shared<Patch>(red, right)}});
+  testing::pump();
+  testing::PageStackProbe::hold_transition_at(*stack, std::chrono::milliseconds(1'200));
+  const auto held = shares(on_screen(tester.window()));
+  ASSERT_GT(held[0], 0.1);
+  ASSERT_GT(held[1], 0.1);
+  routing->go({Page{"/green", std::make_shared<Patch>(green, below)}});
+  testing::pump();
+  const auto next = shares(on_screen(tester.window()));
+  EXPECT_NEAR(next[0], held[0], 0.05);
+  EXPECT_NEAR(next[1], held[1], 0.05);
+  EXPECT_NEAR(next[2], 0, 0.05);
+  testing::PageStackProbe::hold_transition_at(*stack, std::chrono::milliseconds(6'000));
+  const auto later = shares(on_screen(tester.window()));
+  EXPECT_NEAR(later[0] / held[0], later[1] / held[1], 0.05);  // the old mix fades as one
+  EXPECT_NEAR(later[0] + later[1] + later[2], 1.0, 0.06);
+  tester.finish_transitions();
+  EXPECT_EQ(shares(on_screen(tester.window()))[2], 1.0);
+
+  // A page put over the green one: the green one stays below, and the new
+  // page cross-fades over its picture.
+  routing->go(
+      {Page{"/green", std::make_shared<Patch>(green, below)}, Page{"/blue", std::make_shared<Patch>(blue, left)}});
+  testing::pump();
+  EXPECT_TRUE(testing::PageStackProbe::transition_running(*stack));
+  testing::PageStackProbe::hold_transition_at(*stack, std::chrono::milliseconds(1'200));
+  const auto over = shares(on_screen(tester.window()));
+  EXPECT_GT(over[2], 0.1);
+  EXPECT_NEAR(over[0] + over[2], 1.0, 0.05);
+  tester.finish_transitions();
+  EXPECT_EQ(stack->page_count(), 2);
+  EXPECT_EQ(shares(on_screen(tester.window()))[0], 1.0);
 }
 
 TEST_F(AppFrameFixture, PagesAreNamedForScreenReadersAsAPersonNamesThem) {
