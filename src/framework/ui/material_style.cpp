@@ -259,7 +259,9 @@ void MaterialStyle::style_menu(QMenu& menu) const {
   // Translucency has to be chosen before the native window exists.
   if (!menu.testAttribute(Qt::WA_WState_Created) && translucent_popups()) {
     menu.setAttribute(Qt::WA_TranslucentBackground);
-    menu.setWindowFlag(Qt::NoDropShadowWindowHint);  // the shadow is ours
+    // The shadow is ours; a platform that casts its own would cast it round
+    // the whole window, margins included.
+    if (platform_shadows_popups()) menu.setWindowFlag(Qt::NoDropShadowWindowHint);
   }
   menu.setFont(style.label_style.font());
   QPalette palette = menu.palette();
