@@ -1,19 +1,22 @@
-// Frame times while a new page fades in: the application frame's page stack
-// next to a bare Qt window that fades a page in with the same opacity
-// pattern (a QGraphicsOpacityEffect from 0 to 1, OutCubic, same duration).
+// Frame times while a page change cross-fades: the application frame's page
+// stack next to a bare Qt window that cross-fades with the same pattern (the
+// new page over the old one through a QGraphicsOpacityEffect from 0 to 1,
+// emphasized decelerate, same duration, the old page dropped at the end).
 //
 //   transition_frames [--bare] [--transitions N] [--duration MS]
 //
 // A frame is a change of what the screen shows of the window's top strip,
-// where the new page's title fades in, seen by sampling the screen every
-// 4 ms. Over N page changes (default 20), alternating a page with a running
-// progress indicator and a page with text and a button, it prints how many
-// frames each fade showed, the time from the page change to the first one,
-// and the time between frames while the fade ran.
+// where the pages' titles are, seen by sampling the screen every 4 ms. Over
+// N page changes (default 20), alternating a page with a running progress
+// indicator and a page with text and a button, it prints how many frames
+// each change showed, how many of them were empty (the strip one plain
+// colour: neither page's title on the screen), the time from the page
+// change to the first frame, and the time between frames while it ran.
 // Runs on the platform the environment names: under Xvfb (QT_QPA_PLATFORM=xcb)
 // for figures of a real window; offscreen otherwise.
 #include <QApplication>
 #include <QBasicTimer>
+#include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -47,7 +50,7 @@ using namespace parvola;
 using Clock = QElapsedTimer;
 
 // Watches what the screen shows of a strip of the window (where each page
-// has its title) while a page fades in: a frame is a change of that
+// has its title) while pages change: a frame is a change of that
 // picture, timed when it is first seen. Sampling is every few ms, through
 // the platform (an X request under Xvfb), so what counts is what reached
 // the screen, not what was asked to paint.
@@ -59,25 +62,36 @@ class ScreenSampler final : public QObject {
     connect(&timer_, &QTimer::timeout, this, [this] { sample(); });
   }
 
-  // Starts watching for `ms`; the frames seen are in `frames` (ms on the clock).
+  // Starts watching for `ms`; the frames seen are in `frames` (ms on the
+  // clock), whether each was empty in `empty`.
   void watch(qint64 ms) {
     until_ = clock_.elapsed() + ms;
     last_ = grab();
     timer_.start();
   }
   std::vector<qint64> frames;
+  std::vector<bool> empty;
 
  private:
-  QImage grab() const {
-    return window_->screen()->grabWindow(window_->winId(), 0, 0, window_->width(), 64).toImage();
-  }
+  QImage grab() const { return window_->screen()->grabWindow(window_->winId(), 0, 0, window_->width(), 64).toImage(); }
   void sample() {
     const QImage now = grab();
     if (now != last_) {
       frames.push_back(clock_.elapsed());
+      empty.push_back(plain(now));
       last_ = now;
     }
     if (clock_.elapsed() >= until_) timer_.stop();
+  }
+  // One colour all over: no title in it.
+  static bool plain(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixel(x, y) != first) return false;
+      }
+    }
+    return true;
   }
 
   QWidget* window_;
@@ -157,8 +171,15 @@ QWidget* bare_page(bool spinner, int n) {
 }
 
 struct Summary {
-  std::vector<double> frames_per_transition, first_frame_ms, interval_ms;
+  std::vector<double> frames_per_transition, empty_per_transition, first_frame_ms, interval_ms;
 };
+
+// Material's emphasized-decelerate curve, as the page stack uses it.
+QEasingCurve emphasized_decelerate() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0.05, 0.7), QPointF(0.1, 1.0), QPointF(1.0, 1.0));
+  return curve;
+}
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -201,12 +222,16 @@ int main(int argc, char** argv) {
   if (bare) {
     bare_window = std::make_unique<QWidget>();
     bare_stack = new QStackedLayout(bare_window.get());
+    bare_stack->setStackingMode(QStackedLayout::StackAll);
     bare_stack->addWidget(bare_page(true, 0));
     window = bare_window.get();
     change = [&](int n) {
-      while (bare_stack->count()) delete bare_stack->widget(0);
+      // Pages left from a change that has not ended go first.
+      while (bare_stack->count() > 1) delete bare_stack->widget(0);
       QWidget* page = bare_page(n % 2 == 0, n);
       bare_stack->addWidget(page);
+      bare_stack->setCurrentWidget(page);
+      page->raise();
       auto* effect = new QGraphicsOpacityEffect(page);
       effect->setOpacity(0);
       page->setGraphicsEffect(effect);
@@ -214,8 +239,11 @@ int main(int argc, char** argv) {
       fade->setDuration(duration_ms);
       fade->setStartValue(0.0);
       fade->setEndValue(1.0);
-      fade->setEasingCurve(QEasingCurve::OutCubic);
-      QObject::connect(fade, &QAbstractAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+      fade->setEasingCurve(emphasized_decelerate());
+      QObject::connect(fade, &QAbstractAnimation::finished, page, [page, stack = bare_stack] {
+        page->setGraphicsEffect(nullptr);
+        while (stack->count() > 1 && stack->widget(0) != page) delete stack->widget(0);
+      });
       fade->start(QAbstractAnimation::DeleteWhenStopped);
     };
   } else {
@@ -237,15 +265,20 @@ int main(int argc, char** argv) {
   int done = 0;
   qint64 changed_at = 0;
   QTimer pacer;
-  // Each page change waits for the fade and a little more to settle.
+  // Each page change waits for the transition and a little more to settle.
   pacer.setInterval(duration_ms + 300);
   auto collect = [&] {
     const qint64 end = changed_at + duration_ms;
     std::vector<qint64> during;
-    for (qint64 f : sampler.frames) {
-      if (f >= changed_at && f <= end) during.push_back(f);
+    int empty = 0;
+    for (std::size_t i = 0; i < sampler.frames.size(); ++i) {
+      const qint64 f = sampler.frames[i];
+      if (f < changed_at || f > end) continue;
+      during.push_back(f);
+      if (sampler.empty[i]) ++empty;
     }
     summary.frames_per_transition.push_back(static_cast<double>(during.size()));
+    summary.empty_per_transition.push_back(empty);
     if (!during.empty()) summary.first_frame_ms.push_back(static_cast<double>(during.front() - changed_at));
     for (std::size_t i = 1; i < during.size(); ++i) {
       summary.interval_ms.push_back(static_cast<double>(during[i] - during[i - 1]));
@@ -268,9 +301,11 @@ int main(int argc, char** argv) {
 
   std::printf("%s window, %d transitions of %d ms (%s)\n", bare ? "bare Qt" : "application frame", transitions,
               duration_ms, qPrintable(QGuiApplication::platformName()));
-  std::printf("  frames shown during a fade: median %.0f, min %.0f, max %.0f\n",
+  std::printf("  frames shown during a change: median %.0f, min %.0f, max %.0f\n",
               percentile(summary.frames_per_transition, 0.5), percentile(summary.frames_per_transition, 0),
               percentile(summary.frames_per_transition, 1));
+  std::printf("  empty frames (no title on the screen) per change: median %.0f, max %.0f\n",
+              percentile(summary.empty_per_transition, 0.5), percentile(summary.empty_per_transition, 1));
   std::printf("  page change to first frame: median %.1f ms, max %.1f ms\n", percentile(summary.first_frame_ms, 0.5),
               percentile(summary.first_frame_ms, 1));
   std::printf("  time between frames: median %.1f ms, p90 %.1f ms, max %.1f ms (%zu intervals)\n",

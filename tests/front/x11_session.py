@@ -84,6 +84,16 @@ def strace_refusal():
     return None if result.returncode == 0 else result.stderr.decode(errors="replace").strip()[:200]
 
 
+def traceable(env):
+    """`env` for a program run under strace: a sanitized build's leak check
+    stops the process under ptrace ("LeakSanitizer does not work under
+    ptrace"), so it is turned off there; the suite's other runs keep it."""
+    traced = dict(env)
+    options = traced.get("ASAN_OPTIONS", "")
+    traced["ASAN_OPTIONS"] = f"{options}:detect_leaks=0" if options else "detect_leaks=0"
+    return traced
+
+
 # A connection in `strace -e trace=connect` output: the socket address.
 CONNECT = re.compile(r"connect\(\d+, \{(sa_family=[^}]*)\}")
 

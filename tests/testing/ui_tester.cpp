@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 
@@ -123,5 +125,36 @@ void UiTester::key(Qt::Key key, QWidget* widget) {
 }
 
 bool UiTester::save_png(const QString& path) const { return window()->grab().save(path, "PNG"); }
+
+QImage UiTester::screen_shot() const {
+  testing::pump();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  QWidget* main = window();
+  std::vector<QWidget*> shown{main};
+  QRect area = main->geometry();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = widget->windowType();
+    if (widget != main && widget->isVisible() && (type == Qt::Popup || type == Qt::ToolTip)) {
+      shown.push_back(widget);
+      area |= widget->geometry();
+    }
+  }
+  area &= main->screen()->geometry();
+  QImage canvas(area.size(), QImage::Format_RGB32);
+  canvas.fill(QColor(0x80, 0x80, 0x80));
+  QPainter painter(&canvas);
+  for (QWidget* widget : shown) {
+    const QPoint at = widget->geometry().topLeft() - area.topLeft();
+    painter.save();
+    if (!widget->mask().isEmpty()) painter.setClipRegion(widget->mask().translated(at));
+    // A translucent popup over what lies below it, as a compositing window
+    // system shows it (the offscreen platform keeps no alpha).
+    painter.drawImage(at, widget->testAttribute(Qt::WA_TranslucentBackground)
+                              ? widget->grab().toImage()
+                              : widget->screen()->grabWindow(widget->winId()).toImage());
+    painter.restore();
+  }
+  return canvas;
+}
 
 }  // namespace parvola::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QSize>
 #include <QString>
@@ -75,6 +76,15 @@ class UiTester {
 
   /// Writes a PNG of the window to `path`; true on success.
   bool save_png(const QString& path) const;
+
+  /// What the screen shows of the window and of the popups open over it
+  /// (menus, tooltips): each as the platform holds what was painted and
+  /// flushed, after the repaints that are due, a popup cut to its mask; a
+  /// translucent popup over the window, as a compositing window system
+  /// shows it.
+  /// The area is the window's and the popups' together, within the screen;
+  /// what no window covers is grey.
+  [[nodiscard]] QImage screen_shot() const;
 
  private:
   std::unique_ptr<ui::RootView> view_;

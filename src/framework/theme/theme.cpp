@@ -59,6 +59,24 @@ Theme Theme::from_scheme(const ColorScheme& colors, Brightness brightness, const
   t.progress_indicator.color = color(colors.primary);
   t.progress_indicator.track = QColor(Qt::transparent);
 
+  t.menu.container = color(colors.surfaceContainer);
+  t.menu.shadow = color(colors.shadow);
+  t.menu.outline = color(colors.outlineVariant);
+  t.menu.label_style = text.labelLarge;
+  t.menu.label = color(colors.onSurface);
+  t.menu.label_disabled = with_opacity(colors.onSurface, disabled_content_opacity);
+  t.menu.trailing = color(colors.onSurfaceVariant);
+  t.menu.state_layer = color(colors.onSurface);
+  t.menu.divider = color(colors.outlineVariant);
+
+  t.tooltip.container = color(colors.inverseSurface);
+  t.tooltip.label = color(colors.inverseOnSurface);
+  t.tooltip.label_style = text.bodySmall;
+
+  t.scroll_bar.thumb = color(colors.outline);
+  t.scroll_bar.thumb_hover = color(colors.onSurfaceVariant);
+  t.scroll_bar.thumb_pressed = color(colors.onSurface);
+
   t.selection_background = with_opacity(colors.primary, selection_opacity);
   t.selection_foreground = color(colors.onSurface);
   t.cursor = color(colors.primary);

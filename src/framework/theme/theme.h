@@ -6,9 +6,12 @@
 
 #include "framework/theme/brightness.h"
 #include "framework/theme/color/color_scheme.h"
+#include "framework/theme/menu_style.h"
 #include "framework/theme/progress_indicator_style.h"
+#include "framework/theme/scroll_bar_style.h"
 #include "framework/theme/text_button_style.h"
 #include "framework/theme/text_style.h"
+#include "framework/theme/tooltip_style.h"
 #include "framework/theme/top_bar_style.h"
 #include "framework/theme/type_scale.h"
 
@@ -29,6 +32,9 @@ struct Theme {
   TopBarStyle top_bar{};
   TextButtonStyle text_button{};
   ProgressIndicatorStyle progress_indicator{};
+  MenuStyle menu{};
+  TooltipStyle tooltip{};
+  ScrollBarStyle scroll_bar{};
 
   QColor selection_background{};  ///< primary at 40 % over the text
   QColor selection_foreground{};  ///< the text keeps its colour (onSurface)

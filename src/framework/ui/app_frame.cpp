@@ -7,6 +7,7 @@
 #include <QShortcut>
 
 #include "framework/async/subscription.h"
+#include "framework/ui/material_style.h"
 #include "framework/ui/theme_scope.h"
 
 namespace parvola::ui {
@@ -75,14 +76,17 @@ class AppFrameState final : public State<AppFrame> {
 
   // The settings' effects outside the tree: one locale for the whole
   // toolkit (no translations are ever loaded, so Qt's own texts stay in US
-  // English), the window's title, locale and palette, and the title handed
-  // to the title handler. Each is touched only when it differs.
+  // English), the application's style for what Qt draws itself (menus,
+  // tooltips, scroll bars) from the theme, the window's title, locale and
+  // palette, and the title handed to the title handler. Each is touched only
+  // when it differs.
   void apply_to_process() {
     const auto& frame = component();
     const auto& settings = frame.settings();
     const theme::Theme& theme = frame.select_theme(platform_appearance());
     const QLocale locale = frame.resolve_locale(QLocale::system());
     if (QLocale() != locale) QLocale::setDefault(locale);
+    MaterialStyle::apply_to_application(theme);
     if (QWidget* window = context().window()) {
       if (window->windowTitle() != settings.title) window->setWindowTitle(settings.title);
       if (window->locale() != locale) window->setLocale(locale);

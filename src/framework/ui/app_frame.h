@@ -35,7 +35,7 @@ struct AppFrameSettings {
   /// Receives the title whenever it is set (the host's description of the
   /// application). Optional.
   std::function<void(const QString&)> on_title = {};
-  /// The standard page transition.
+  /// The standard page transition: how long a new page cross-fades.
   std::chrono::milliseconds page_transition = kStandardPageTransition;
 };
 
@@ -55,9 +55,10 @@ struct AppFrameSettings {
 /// first supported one; it becomes QLocale's default and the window's, and
 /// no Qt translations are loaded, so the toolkit's texts stay US English.
 ///
-/// What reaches beyond the tree (QLocale's default, the window's title,
-/// locale and palette, the title handler) is applied when the frame is
-/// mounted, when it takes new settings and when the platform's appearance
+/// What reaches beyond the tree (QLocale's default, the application's style
+/// for what Qt draws itself, a MaterialStyle of the theme, the window's
+/// title, locale and palette, the title handler) is applied when the frame
+/// is mounted, when it takes new settings and when the platform's appearance
 /// changes; a build only describes the page stack under the theme.
 class AppFrame final : public StatefulComponent {
  public:

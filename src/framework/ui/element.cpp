@@ -90,9 +90,14 @@ void Element::child_widget_changed(std::size_t /*slot*/, QWidget* widget) {
   if (parent_) parent_->child_widget_changed(slot_, widget);
 }
 
+void Element::child_widget_leaving(std::size_t /*slot*/, QWidget& widget) {
+  if (parent_) parent_->child_widget_leaving(slot_, widget);
+}
+
 void Element::update_child(std::unique_ptr<Element>& child, const ComponentPtr& component, std::size_t slot) {
   if (!component) {
     if (child) {
+      if (QWidget* leaving = child->widget()) child_widget_leaving(slot, *leaving);
       child->unmount();
       child.reset();
       child_widget_changed(slot, nullptr);
@@ -105,6 +110,7 @@ void Element::update_child(std::unique_ptr<Element>& child, const ComponentPtr& 
       child->update(component);
       return;
     }
+    if (QWidget* leaving = child->widget()) child_widget_leaving(slot, *leaving);
     child->unmount();  // anything else: replace
     child.reset();
   }

@@ -110,6 +110,10 @@ class Element : public BuildContext {
   /// replaced or removed). Composite elements pass this up; render elements
   /// place the widget in their own.
   virtual void child_widget_changed(std::size_t slot, QWidget* widget);
+  /// The widget that stands for the child subtree at `slot` is about to go
+  /// with that subtree (replaced or removed), and is still whole. Composite
+  /// elements pass this up; render elements tell their component.
+  virtual void child_widget_leaving(std::size_t slot, QWidget& widget);
 
   /// The three rules of reconciliation for one child slot: afterwards
   /// `child` holds the element showing `component` (null for a null

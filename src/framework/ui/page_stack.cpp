@@ -29,6 +29,12 @@ void PageStack::attach_child(QWidget& widget, std::size_t /*slot*/, int index, Q
   static_cast<PageStackWidget&>(widget).insert_page(index, child);
 }
 
+void PageStack::child_leaving(QWidget& widget, std::size_t /*slot*/, QWidget& child) const {
+  static_cast<PageStackWidget&>(widget).page_leaving(child);
+}
+
+void PageStack::children_updated(QWidget& widget) const { static_cast<PageStackWidget&>(widget).settle(); }
+
 ComponentPtr page_stack(const std::vector<Page>& pages, std::chrono::milliseconds transition) {
   return std::make_shared<const PageStack>(pages, transition);
 }

@@ -5,8 +5,17 @@
 
 namespace parvola::ui {
 
+namespace {
+
+// What screen readers call a busy indicator; US English like the rest of
+// the toolkit's own texts.
+const QString kAccessibleName = QStringLiteral("Loading");
+
+}  // namespace
+
 QWidget* ProgressIndicator::create_widget(BuildContext& context) const {
   auto* indicator = new ProgressIndicatorWidget;
+  indicator->setAccessibleName(kAccessibleName);
   update_widget(*indicator, context);
   return indicator;
 }

@@ -56,6 +56,10 @@ class RenderElement final : public Element {
     widget_ = nullptr;
   }
 
+  void child_widget_leaving(std::size_t slot, QWidget& child) override {
+    if (widget_) render().child_leaving(*widget_, slot, child);
+  }
+
   void child_widget_changed(std::size_t slot, QWidget* child) override {
     if (slot_widgets_.size() <= slot) slot_widgets_.resize(slot + 1, nullptr);
     slot_widgets_[slot] = child;

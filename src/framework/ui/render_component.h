@@ -38,6 +38,11 @@ class RenderComponent : public Component {
   /// widget's QBoxLayout at `index`.
   virtual void attach_child(QWidget& widget, std::size_t slot, int index, QWidget& child) const;
 
+  /// The widget of the child in `slot` is about to go (its subtree is
+  /// replaced or removed) and is still whole, for a widget that goes on
+  /// showing something of it for a while. The default does nothing.
+  virtual void child_leaving(QWidget& /*widget*/, std::size_t /*slot*/, QWidget& /*child*/) const {}
+
   [[nodiscard]] std::unique_ptr<Element> create_element() const override;
 
  protected:

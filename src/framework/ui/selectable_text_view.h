@@ -18,6 +18,9 @@ namespace parvola::ui {
 /// menu copy. It takes the keyboard focus for that, but draws no text
 /// cursor: nothing in it can be edited. Focus from Tab selects the whole
 /// text, so that the focus shows and one Ctrl+C copies it; Tab moves on.
+/// Given less height than its text needs, it scrolls, with a scroll bar
+/// (the application's style draws it). Screen readers see one read-only
+/// text with no children, named by the whole text.
 class SelectableTextView final : public QTextEdit {
   Q_OBJECT
 

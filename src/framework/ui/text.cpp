@@ -11,6 +11,7 @@ void apply(TextLabel& label, const QString& text, const ResolvedTextStyle& resol
   detail::apply_font_and_color(label, resolved);
   label.set_line_height(resolved.style.line_height);
   label.set_overflow(resolved.overflow);
+  label.set_role(resolved.role);
 }
 
 }  // namespace

@@ -1,22 +1,91 @@
 #include "framework/ui/text_label.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#include "framework/ui/detail/accessible_factory.h"
 
 namespace parvola::ui {
 namespace {
 
 const QChar kEllipsis(0x2026);
+const QChar kLeftToRightMark(0x200E);
+const QChar kRightToLeftMark(0x200F);
+
+// What screen readers read of a text: the whole text as its name, a
+// heading or a label, and no description but one given on purpose (Qt's
+// own would repeat the tooltip, which is the whole text again).
+class TextLabelAccessible final : public QAccessibleWidget {
+ public:
+  explicit TextLabelAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+  QAccessible::Role role() const override {
+    return label().role() == TextRole::heading ? QAccessible::Heading : QAccessible::StaticText;
+  }
+  QString text(QAccessible::Text t) const override {
+    switch (t) {
+      case QAccessible::Name:
+        return label().accessibleName().isEmpty() ? label().text() : label().accessibleName();
+      case QAccessible::Description:
+        return label().accessibleDescription();
+      default:
+        return QAccessibleWidget::text(t);
+    }
+  }
+
+ private:
+  const TextLabel& label() const { return *static_cast<const TextLabel*>(widget()); }
+};
+
+// The direction of the last character with a strong direction in `text`.
+std::optional<Qt::LayoutDirection> last_strong_direction(const QString& text) {
+  for (qsizetype i = text.size(); i > 0;) {
+    char32_t code = text[--i].unicode();
+    if (QChar::isLowSurrogate(code) && i > 0 && text[i - 1].isHighSurrogate()) {
+      code = QChar::surrogateToUcs4(text[i - 1], text[i]);
+      --i;
+    }
+    switch (QChar::direction(code)) {
+      case QChar::DirL:
+        return Qt::LeftToRight;
+      case QChar::DirR:
+      case QChar::DirAL:
+        return Qt::RightToLeft;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 TextLabel::TextLabel(QWidget* parent) : QLabel(parent) {
+  detail::install_accessible<TextLabel>(
+      [](QWidget* widget) -> QAccessibleInterface* { return new TextLabelAccessible(widget); });
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
 }
+
+QString TextLabel::elided_line(const QString& line, const QFontMetricsF& metrics, qreal width) {
+  QString shown = metrics.elidedText(line, Qt::ElideRight, width);
+  if (shown == line || !shown.endsWith(kEllipsis)) return shown;
+  // Cut at the logical end, the "…" would take the paragraph's direction as
+  // a neutral mark: after right-to-left text in a left-to-right line it
+  // would stand at the far right, beside the text's beginning. A mark of
+  // the kept text's direction after it binds it to that text's end.
+  if (const auto direction = last_strong_direction(shown.chopped(1))) {
+    shown += *direction == Qt::RightToLeft ? kRightToLeftMark : kLeftToRightMark;
+  }
+  return shown;
+}
+
+void TextLabel::set_role(TextRole role) { role_ = role; }
 
 void TextLabel::set_text(const QString& text) {
   if (text == this->text() && !lines_.isEmpty()) return;
@@ -70,8 +139,7 @@ void TextLabel::paintEvent(QPaintEvent* /*event*/) {
   const qreal baseline_offset = (step - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   for (const QString& line : lines_) {
-    const QString shown =
-        overflow_ == TextOverflow::ellipsis ? metrics.elidedText(line, Qt::ElideRight, area.width()) : line;
+    const QString shown = overflow_ == TextOverflow::ellipsis ? elided_line(line, metrics, area.width()) : line;
     const qreal width = metrics.horizontalAdvance(shown);
     const qreal x = rtl ? area.right() - width : area.left();
     painter.drawText(QPointF(x, top + baseline_offset), shown);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QString>
 #include <QStringList>
@@ -8,14 +9,18 @@
 
 namespace parvola::ui {
 
-/// The widget of a plain text: a QLabel, so that screen readers read it as
-/// one and name it by its whole text, that lays its lines out itself. Only
-/// line feeds break lines. Each line is `line_height` logical px high with
-/// the text centred in it (the type scale's line heights), the lines start
-/// at the leading edge and the block sits in the middle of the label's
+/// The widget of a plain text: a QLabel that lays its lines out itself.
+/// Only line feeds break lines. Each line is `line_height` logical px high
+/// with the text centred in it (the type scale's line heights), the lines
+/// start at the leading edge and the block sits in the middle of the label's
 /// height. A line that does not fit its width is cut at the edge, or ends in
-/// "…" with TextOverflow::ellipsis; while a line ends in "…", the whole text
-/// is the label's tooltip. A text never forces its width on the window.
+/// "…" with TextOverflow::ellipsis: the "…" ends the text that is kept, in
+/// its own direction, so that it stands where a right-to-left text that is
+/// cut goes on (on its left). While a line ends in "…", the whole text is
+/// the label's tooltip. A text never forces its width on the window.
+///
+/// Screen readers see one label (a heading with TextRole::heading) named by
+/// the whole text; the tooltip is not read again as its description.
 class TextLabel final : public QLabel {
   Q_OBJECT
 
@@ -27,9 +32,15 @@ class TextLabel final : public QLabel {
   /// Logical px from one baseline to the next; 0 takes the font's spacing.
   void set_line_height(qreal line_height);
   void set_overflow(TextOverflow overflow);
+  void set_role(TextRole role);
 
   [[nodiscard]] qreal line_height() const;
   [[nodiscard]] TextOverflow overflow() const noexcept { return overflow_; }
+  [[nodiscard]] TextRole role() const noexcept { return role_; }
+  /// What a line of text shows in `width` logical px: the line itself when
+  /// it fits, else the part that fits followed by "…" (and a directional
+  /// mark that gives the "…" the direction of the text before it).
+  [[nodiscard]] static QString elided_line(const QString& line, const QFontMetricsF& metrics, qreal width);
   /// Whether some line ends in "…" at the current width.
   [[nodiscard]] bool elided() const noexcept { return elided_; }
 
@@ -50,6 +61,7 @@ class TextLabel final : public QLabel {
   QStringList lines_;
   qreal line_height_ = 0;
   TextOverflow overflow_ = TextOverflow::clip;
+  TextRole role_ = TextRole::plain;
   bool elided_ = false;
 };
 

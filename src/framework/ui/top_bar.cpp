@@ -13,14 +13,15 @@ namespace parvola::ui {
 namespace {
 
 // Puts the theme's title style above the title, so text in it takes the
-// title-large style and the bar's title colour, and ends in "…" where the
-// bar is too short for it.
+// title-large style and the bar's title colour, ends in "…" where the bar is
+// too short for it, and is a heading to screen readers.
 class TopBarTitle final : public StatelessComponent {
  public:
   explicit TopBarTitle(ComponentPtr title) : title_(std::move(title)) {}
   [[nodiscard]] ComponentPtr build(BuildContext& context) const override {
     const auto& style = theme_of(context).top_bar;
-    return std::make_shared<const DefaultTextStyle>(style.title, style.title_color, title_, TextOverflow::ellipsis);
+    return std::make_shared<const DefaultTextStyle>(style.title, style.title_color, title_, TextOverflow::ellipsis,
+                                                    TextRole::heading);
   }
 
  private:

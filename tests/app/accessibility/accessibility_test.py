@@ -7,8 +7,12 @@ Starts a private X server (Xvfb, on a display it picks itself) and a private
 D-Bus session (dbus-run-session, which starts the accessibility bus on
 demand), runs the real application there with Qt's AT-SPI bridge switched on,
 and walks its accessible tree with pyatspi as Orca would: the window, the
-page, the texts, the top bar title, the busy progress bar, the "Home" button
-and its press action, and where the keyboard focus is after each page change.
+page, the texts, the top bar title (a heading), the busy progress bar and
+its name, the "Home" button and its press action, and where the keyboard
+focus is after each page change; that no text is read twice and that no
+hidden object of no size hangs in a page; and, moving the pointer and
+clicking as a person does (xdotool), a long title's tooltip and the
+description's context menu.
 Links reach the running application as the desktop hands them over: a second
 launch with the link.
 
@@ -105,7 +109,7 @@ class Failed(Exception):
 def inner(app: str) -> int:
     import gi
     gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
+    from gi.repository import Atspi, GLib
     import pyatspi
 
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
@@ -120,9 +124,21 @@ def inner(app: str) -> int:
         if not condition:
             failures.append(what)
 
+    # What took the keyboard focus, in order, as a screen reader hears of it:
+    # a popup menu is no child of the application, only its items' focus
+    # tells of it.
+    focus_events = []
+
+    def on_focus(event):
+        if event.detail1:
+            focus_events.append(event.source)
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+
     def until(condition, what: str):
         """Polls `condition` until it gives something truthy; fails after
-        DEADLINE. The application updates its tree in its own time."""
+        DEADLINE. The application updates its tree in its own time; events
+        are taken in meanwhile."""
         end = time.monotonic() + DEADLINE
         while True:
             result = condition()
@@ -133,6 +149,8 @@ def inner(app: str) -> int:
             if time.monotonic() > end:
                 raise Failed(f"timed out waiting for {what}")
             time.sleep(0.05)
+            while GLib.MainContext.default().iteration(False):
+                pass
 
     def hand_over(*arguments: str) -> None:
         """A later launch, as the desktop runs it: it hands over and exits."""
@@ -198,6 +216,29 @@ def inner(app: str) -> int:
     def page_named(window, name):
         return find(window, pyatspi.ROLE_PANEL, name)
 
+    def extents(node):
+        return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+    def no_hidden_objects(page, what: str) -> None:
+        """Nothing in the page that a screen reader would find but nobody
+        sees: every object shows and has a size."""
+        hidden = []
+        for node in descendants(page):
+            try:
+                box = extents(node)
+                if not showing(node) or box.width <= 0 or box.height <= 0:
+                    hidden.append(f"{node.getRoleName()} {node.name!r} {box.width}x{box.height}")
+            except Exception:  # an object that has just gone
+                continue
+        check(not hidden, f"{what}: no hidden objects of no size (found {hidden})")
+
+    def pointer(*arguments: str) -> None:
+        subprocess.run(["xdotool", *arguments], env=env, check=True, timeout=DEADLINE)
+
+    def centre(node) -> tuple:
+        box = extents(node)
+        return box.x + box.width // 2, box.y + box.height // 2
+
     def focus_inside(window, page, what: str) -> None:
         node = until(lambda: focused(window), f"a focused object on {what}")
         inside = any(n == node for n in descendants(page))
@@ -216,24 +257,42 @@ def inner(app: str) -> int:
 
         # The space page.
         space = until(lambda: page_named(window, "Space: abc-123"), "the space page named by its title")
-        check(find(space, pyatspi.ROLE_LABEL, "Space: abc-123") is not None, "space page: the top bar title")
+        check(find(space, pyatspi.ROLE_HEADING, "Space: abc-123") is not None,
+              "space page: the top bar title is a heading")
         bar = find(space, pyatspi.ROLE_PROGRESS_BAR)
         check(bar is not None, "space page: a progress bar")
         if bar is not None:
             check(bar.getState().contains(pyatspi.STATE_BUSY), "space page: the progress bar is busy")
+            check(bar.name == "Loading", f"space page: the progress bar is named Loading (it is {bar.name!r})")
         focus_inside(window, space, "space page")
+        no_hidden_objects(space, "space page")
 
         # Another space: the same page, updated in place.
-        long_uuid = "x" * 300
-        hand_over("parvola://space/" + long_uuid)
-        space = until(lambda: page_named(window, "Space: " + long_uuid), "the space page with a long title")
-        check(find(space, pyatspi.ROLE_LABEL, "Space: " + long_uuid) is not None,
-              "long title: the whole title is the top bar title's accessible name")
+        long_title = "Space: " + "x" * 300
+        hand_over("parvola://space/" + "x" * 300)
+        space = until(lambda: page_named(window, long_title), "the space page with a long title")
+        title = find(space, pyatspi.ROLE_HEADING, long_title)
+        check(title is not None, "long title: the whole title is the top bar heading's accessible name")
+        if title is not None:
+            check(title.description == "",
+                  f"long title: read once, its tooltip not again as its description ({title.description[:20]!r}…)")
+            # The pointer rests on the title: its tooltip says the whole title,
+            # in lines no wider than a tooltip's maximum and within the screen.
+            pointer("mousemove", *map(str, centre(title)))
+            pointer("mousemove_relative", "--", "3", "1")
+            tip = until(lambda: find(application, pyatspi.ROLE_TOOL_TIP), "the long title's tooltip")
+            check(tip.name == long_title, f"long title: the tooltip reads the whole title ({tip.name[:20]!r}…)")
+            box = extents(tip)
+            check(box.width <= 200, f"long title: the tooltip is at most 200 px wide (it is {box.width})")
+            check(0 <= box.x and box.x + box.width <= 1280 and 0 <= box.y and box.y + box.height <= 800,
+                  f"long title: the tooltip is on the screen (at {box.x},{box.y}, {box.width}x{box.height})")
+            pointer("mousemove", "1279", "799")
 
         # The error page.
         hand_over("parvola:/nowhere")
         error = until(lambda: page_named(window, "Page Not Found"), "the error page named Page Not Found")
-        check(find(error, pyatspi.ROLE_LABEL, "Page Not Found") is not None, "error page: the top bar title")
+        check(find(error, pyatspi.ROLE_HEADING, "Page Not Found") is not None,
+              "error page: the top bar title is a heading")
         description = "RouteError: no routes for location: /nowhere"
 
         def is_description(node):
@@ -252,6 +311,9 @@ def inner(app: str) -> int:
         home = find(error, pyatspi.ROLE_PUSH_BUTTON, "Home")
         check(home is not None, "error page: a button named Home")
         focus_inside(window, error, "error page")
+        no_hidden_objects(error, "error page")
+        if text is not None:
+            check(text.childCount == 0, f"error page: the description is one text ({text.childCount} children)")
 
         if text is not None:
             # Tab moves the keyboard focus into the description, which takes it
@@ -262,6 +324,40 @@ def inner(app: str) -> int:
             check(not states.contains(pyatspi.STATE_EDITABLE), "error page: the description is not editable")
             check(states.contains(pyatspi.STATE_SELECTABLE_TEXT) or states.contains(pyatspi.STATE_FOCUSABLE),
                   "error page: the description takes the focus for selection")
+
+            # Its context menu, opened with the pointer on the selected text
+            # and walked with the keyboard: Qt's US English entries in rows of
+            # 48 px; Escape closes it.
+            focus_events.clear()
+            pointer("mousemove", *map(str, centre(text)))
+            pointer("click", "3")
+            pointer("key", "Down")
+
+            def focused_menu_item():
+                for node in reversed(focus_events):
+                    try:
+                        if node.getRole() == pyatspi.ROLE_MENU_ITEM:
+                            return node
+                    except Exception:
+                        continue
+                return None
+
+            item = until(focused_menu_item, "a row of the description's context menu to take the focus")
+            menu = item.parent
+            check(menu is not None and menu.getRole() in (pyatspi.ROLE_POPUP_MENU, pyatspi.ROLE_MENU),
+                  "context menu: the row is in a menu")
+            items = [node for node in descendants(menu) if node.getRole() == pyatspi.ROLE_MENU_ITEM]
+
+            def label(node) -> str:  # Qt names a row by its label and shortcut: "Copy\tCtrl+C"
+                return node.name.split("\t")[0].replace("&", "")
+
+            names = [label(node) for node in items]
+            check(names == ["Copy", "Select All"], f"context menu: Copy and Select All ({names})")
+            heights = sorted({extents(node).height for node in items})
+            check(heights == [48], f"context menu: rows of 48 px (they are {heights})")
+            check(label(item) == "Copy", f"context menu: Down goes to Copy (it went to {item.name!r})")
+            pointer("key", "Escape")
+            until(lambda: not showing(menu), "the context menu to close")
 
         if home is not None:
             action = home.queryAction()

@@ -3,18 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QScrollBar>
 
 #include "app/parvola_app.h"
 #include "app/routing/routes.g.h"
 #include "framework/routing/router.h"
 #include "framework/theme/theme.h"
 #include "framework/ui/app_frame.h"
+#include "framework/ui/material_style.h"
+#include "framework/ui/page_stack_widget.h"
 #include "framework/ui/progress_indicator_widget.h"
 #include "framework/ui/selectable_text.h"
+#include "framework/ui/selectable_text_view.h"
+#include "framework/ui/text_label.h"
 #include "framework/values/single_assignment.h"
+#include "testing/page_stack_probe.h"
+#include "testing/pump.h"
 #include "testing/test_host.h"
 #include "testing/ui_tester.h"
 
@@ -221,6 +232,102 @@ TEST(Shell, Screenshots) {
     EXPECT_FALSE(image.isNull());
     if (!folder.isEmpty()) {
       EXPECT_TRUE(tester.save_png(QDir(folder).filePath(name)));
+    }
+  }
+}
+
+// PNGs of the surfaces over and between the pages, for people to look at:
+// the text context menu, a long title's tooltip, a right-to-left title, a
+// description scrolled in a short window, and three moments of a page
+// change. Written to the folder named by PARVOLA_SCREENSHOTS when it is set.
+TEST(Shell, SurfaceScreenshots) {
+  const QString folder = qEnvironmentVariable("PARVOLA_SCREENSHOTS");
+  auto save = [&](const QImage& image, const char* name) {
+    EXPECT_FALSE(image.isNull()) << name;
+    if (!folder.isEmpty()) {
+      EXPECT_TRUE(image.save(QDir(folder).filePath(name), "PNG")) << name;
+    }
+  };
+  auto close_popups = [] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->isVisible() && (widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip)) {
+        widget->close();
+      }
+    }
+    testing::pump();
+  };
+
+  // The context menu of the error page's description, its text selected:
+  // as a compositing window system shows it, and as X11 without one does.
+  auto menu_shot = [&](ui::PopupBackground popups, const char* name) {
+    testing::UiTester tester(ui::app_frame(parvola_frame_settings(router_at("/nowhere"))), QSize(640, 400));
+    tester.pump();
+    QApplication::setStyle(
+        new ui::MaterialStyle(theme::Theme::from_seed(0xFF673AB7, theme::Brightness::light), popups));
+    auto* view = tester.widgets<ui::SelectableTextView>().front();
+    view->selectAll();
+    const QPoint at = view->viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    testing::pump();
+    QMenu* menu = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* candidate = qobject_cast<QMenu*>(widget); candidate && candidate->isVisible()) menu = candidate;
+    }
+    ASSERT_NE(menu, nullptr);
+    menu->setActiveAction(menu->actions().front());
+    save(tester.screen_shot(), name);
+    close_popups();
+  };
+  menu_shot(ui::PopupBackground::translucent, "menu.png");
+  menu_shot(ui::PopupBackground::opaque, "menu-opaque.png");
+  QApplication::setStyle(new ui::MaterialStyle(theme::Theme::from_seed(0xFF673AB7, theme::Brightness::light)));
+
+  {  // A long title's tooltip.
+    testing::UiTester tester(ui::app_frame(parvola_frame_settings(router_at("/space/" + QString(300, QChar('x'))))),
+                             QSize(640, 400));
+    tester.pump();
+    auto* label = tester.find_text("Space: " + QString(300, QChar('x')));
+    ASSERT_NE(label, nullptr);
+    const QPoint at = label->rect().center();
+    QHelpEvent event(QEvent::ToolTip, at, label->mapToGlobal(at));
+    QApplication::sendEvent(label, &event);
+    save(tester.screen_shot(), "tooltip.png");
+    close_popups();
+  }
+  {  // A right-to-left title too long for the bar.
+    const QString hebrew = QString::fromUtf8("\u05de\u05e8\u05d7\u05d1-\u05e9\u05dc\u05d5\u05dd-").repeated(10);
+    testing::UiTester tester(ui::app_frame(parvola_frame_settings(router_at("/space/" + hebrew))), QSize(640, 400));
+    tester.pump();
+    ASSERT_NE(tester.find_text("Space: " + hebrew), nullptr);
+    save(tester.screen_shot(), "rtl-title.png");
+  }
+  {  // A description too long for a short window, scrolled half way.
+    testing::UiTester tester(ui::app_frame(parvola_frame_settings(
+                                 router_at("/" + QString("a-location-that-matches-no-route/").repeated(30)))),
+                             QSize(360, 400));
+    tester.pump();
+    auto* view = tester.widgets<ui::SelectableTextView>().front();
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue((bar->minimum() + bar->maximum()) / 2);
+    save(tester.screen_shot(), "scrolled-description.png");
+  }
+  {  // From the space page to the error page: three moments of the change.
+    std::shared_ptr<testing::TestHost> host;
+    testing::UiTester tester(
+        ui::app_frame(parvola_frame_settings(router_at("/space/0b4fb5b0-6f3c-4bd6-9d3c-0b2d1b7c1a11", &host))),
+        QSize(640, 400));
+    tester.pump();
+    host->push("/nowhere");
+    testing::pump();
+    auto* stack = tester.widgets<ui::PageStackWidget>().front();
+    const auto duration = stack->transition();
+    int n = 0;
+    for (const double at : {0.03, 0.1, 0.3}) {
+      testing::PageStackProbe::hold_transition_at(*stack,
+                                                  std::chrono::milliseconds(static_cast<int>(duration.count() * at)));
+      const std::string name = "page-change-" + std::to_string(++n) + ".png";
+      save(tester.screen_shot(), name.c_str());
     }
   }
 }

@@ -31,6 +31,9 @@ TEST(Theme, EqualityNoticesAChangeInAnyPart) {
   EXPECT_NE(base, changed([](Theme& t) { t.top_bar.height = 56; }));
   EXPECT_NE(base, changed([](Theme& t) { t.text_button.pressed_opacity = 0.12; }));
   EXPECT_NE(base, changed([](Theme& t) { t.progress_indicator.stroke_width = 3; }));
+  EXPECT_NE(base, changed([](Theme& t) { t.menu.row_height = 32; }));
+  EXPECT_NE(base, changed([](Theme& t) { t.tooltip.max_width = 320; }));
+  EXPECT_NE(base, changed([](Theme& t) { t.scroll_bar.thumb = Qt::red; }));
   EXPECT_NE(base, changed([](Theme& t) { t.selection_background = Qt::red; }));
 }
 
@@ -101,6 +104,44 @@ TEST(Theme, ComponentsTakeTheirSchemeRoles) {
   EXPECT_EQ(t.progress_indicator.color, rgba(c.primary));
   EXPECT_EQ(t.progress_indicator.stroke_width, 4);
   EXPECT_EQ(t.progress_indicator.size, 48);
+
+  // The menu: surface container, extra-small corners, level 2, 48 px rows
+  // in label large.
+  EXPECT_EQ(t.menu.container, rgba(c.surfaceContainer));
+  EXPECT_EQ(t.menu.corner_radius, 4);
+  EXPECT_EQ(t.menu.elevation, 3);
+  EXPECT_EQ(t.menu.shadow, rgba(c.shadow));
+  EXPECT_EQ(t.menu.row_height, 48);
+  EXPECT_EQ(t.menu.vertical_padding, 8);
+  EXPECT_EQ(t.menu.horizontal_padding, 12);
+  EXPECT_EQ(t.menu.min_width, 112);
+  EXPECT_EQ(t.menu.label_style, t.text.labelLarge);
+  EXPECT_EQ(t.menu.label, rgba(c.onSurface));
+  EXPECT_EQ(t.menu.label_disabled.rgb(), rgba(c.onSurface).rgb());
+  EXPECT_NEAR(t.menu.label_disabled.alphaF(), 0.38, 0.005);
+  EXPECT_EQ(t.menu.trailing, rgba(c.onSurfaceVariant));
+  EXPECT_EQ(t.menu.state_layer, rgba(c.onSurface));
+  EXPECT_DOUBLE_EQ(t.menu.hover_opacity, 0.08);
+  EXPECT_DOUBLE_EQ(t.menu.pressed_opacity, 0.10);
+  EXPECT_EQ(t.menu.divider, rgba(c.outlineVariant));
+  EXPECT_EQ(t.menu.outline, rgba(c.outlineVariant));
+
+  // The plain tooltip: inverse surface, body small, extra-small corners,
+  // 200 px at most.
+  EXPECT_EQ(t.tooltip.container, rgba(c.inverseSurface));
+  EXPECT_EQ(t.tooltip.label, rgba(c.inverseOnSurface));
+  EXPECT_EQ(t.tooltip.label_style, t.text.bodySmall);
+  EXPECT_EQ(t.tooltip.corner_radius, 4);
+  EXPECT_EQ(t.tooltip.max_width, 200);
+  EXPECT_EQ(t.tooltip.min_height, 24);
+  EXPECT_EQ(t.tooltip.horizontal_padding, 8);
+  EXPECT_EQ(t.tooltip.vertical_padding, 4);
+
+  EXPECT_EQ(t.scroll_bar.thumb, rgba(c.outline));
+  EXPECT_EQ(t.scroll_bar.thumb_hover, rgba(c.onSurfaceVariant));
+  EXPECT_EQ(t.scroll_bar.thumb_pressed, rgba(c.onSurface));
+  EXPECT_LT(t.scroll_bar.thumb_width, t.scroll_bar.thumb_hover_width);
+  EXPECT_LE(t.scroll_bar.thumb_hover_width, t.scroll_bar.thickness);
 
   EXPECT_EQ(t.selection_background.rgb(), rgba(c.primary).rgb());
   EXPECT_NEAR(t.selection_background.alphaF(), 0.40, 0.005);

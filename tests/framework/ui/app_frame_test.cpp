@@ -6,15 +6,18 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "fake_controller.h"
 #include "framework/ui/center.h"
 #include "framework/ui/column.h"
+#include "framework/ui/material_style.h"
 #include "framework/ui/page_frame.h"
 #include "framework/ui/page_stack_widget.h"
 #include "framework/ui/progress_indicator.h"
@@ -28,6 +31,7 @@
 #include "framework/ui/text.h"
 #include "framework/ui/text_button.h"
 #include "framework/ui/top_bar.h"
+#include "testing/page_stack_probe.h"
 #include "testing/pump.h"
 #include "testing/ui_tester.h"
 
@@ -116,6 +120,10 @@ TEST_F(AppFrameFixture, GivesTheWindowItsTitleThemeAndLocale) {
   const QLocale us(QLocale::English, QLocale::UnitedStates);
   EXPECT_EQ(QLocale(), us);
   EXPECT_EQ(tester.window()->locale(), us);
+  // Qt's own surfaces (menus, tooltips, scroll bars) take the theme too.
+  const auto* style = qobject_cast<const MaterialStyle*>(QApplication::style());
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->theme(), light_theme());
   // No translations are loaded: Qt's own texts stay US English.
   EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "&Copy"), "&Copy");
   EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "Select All"), "Select All");
@@ -159,28 +167,28 @@ TEST_F(AppFrameFixture, TheLightThemeAppliesWhateverThePlatformShows) {
   QApplication::setPalette(saved);
 }
 
-TEST_F(AppFrameFixture, ANewPageReplacesTheStackFadesInAndTakesTheFocus) {
+TEST_F(AppFrameFixture, ANewPageReplacesTheStackCrossFadesInAndTakesTheFocus) {
   routing->current = {page("/", "home")};
   testing::UiTester tester(frame());
   tester.pump();
   auto* stack = tester.widgets<PageStackWidget>().front();
-  EXPECT_FALSE(stack->transition_running());  // the first page comes at once
+  EXPECT_FALSE(testing::PageStackProbe::transition_running(*stack));  // the first page comes at once
   EXPECT_EQ(tester.window()->focusWidget(), top_page(tester));
   EXPECT_EQ(log, (Log{"init home"}));
 
   log.clear();
   routing->go({page("/nowhere(error)", "error")});
-  testing::pump();  // the frame runs; the fade has just begun
+  testing::pump();  // the frame runs; the cross-fade has just begun
   EXPECT_EQ(log, (Log{"dispose home", "init error"}));
   EXPECT_EQ(tester.shown_texts(), (QStringList{"error", "body"}));
-  EXPECT_TRUE(stack->transition_running());
-  EXPECT_LT(stack->top_opacity(), 1.0);
+  EXPECT_TRUE(testing::PageStackProbe::transition_running(*stack));
+  EXPECT_LT(testing::PageStackProbe::top_opacity(*stack), 1.0);
   EXPECT_EQ(tester.window()->focusWidget(), top_page(tester));
 
   tester.finish_transitions();
   testing::pump();
-  EXPECT_FALSE(stack->transition_running());
-  EXPECT_EQ(stack->top_opacity(), 1.0);
+  EXPECT_FALSE(testing::PageStackProbe::transition_running(*stack));
+  EXPECT_EQ(testing::PageStackProbe::top_opacity(*stack), 1.0);
   EXPECT_TRUE(stack->findChildren<QAbstractAnimation*>().isEmpty());  // nothing left ticking
   // Nothing left over the page: the stack holds its pages alone.
   EXPECT_EQ(stack->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
@@ -229,7 +237,7 @@ TEST_F(AppFrameFixture, APageWithTheSameKeyIsUpdatedInPlace) {
   EXPECT_EQ(creates, 1);
   EXPECT_EQ(made, first);
   EXPECT_EQ(first->closes, 0);
-  EXPECT_FALSE(tester.widgets<PageStackWidget>().front()->transition_running());
+  EXPECT_FALSE(testing::PageStackProbe::transition_running(*tester.widgets<PageStackWidget>().front()));
 
   routing->go({page("/", "home")});
   tester.pump();
@@ -344,13 +352,13 @@ TEST_F(AppFrameFixture, AZeroTransitionShowsANewPageAtOnce) {
   tester.pump();
   routing->go({page("/x", "x")});
   testing::pump();
-  EXPECT_FALSE(tester.widgets<PageStackWidget>().front()->transition_running());
-  EXPECT_EQ(tester.widgets<PageStackWidget>().front()->top_opacity(), 1.0);
+  EXPECT_FALSE(testing::PageStackProbe::transition_running(*tester.widgets<PageStackWidget>().front()));
+  EXPECT_EQ(testing::PageStackProbe::top_opacity(*tester.widgets<PageStackWidget>().front()), 1.0);
   EXPECT_EQ(tester.shown_texts(), (QStringList{"x", "body"}));
 }
 
 // A page whose content is one block of a colour of its own, to see the
-// fade in the window's pixels.
+// cross-fade in the window's pixels.
 class Swatch final : public RenderComponent {
  public:
   explicit Swatch(QColor color) : color_(color) {}
@@ -377,7 +385,7 @@ QImage on_screen(QWidget* window) {
   return window->screen()->grabWindow(window->winId()).toImage();
 }
 
-TEST_F(AppFrameFixture, EveryStepOfTheFadeReachesTheWindow) {
+TEST_F(AppFrameFixture, EveryStepOfTheCrossFadeReachesTheWindow) {
   const QColor red(220, 20, 20);
   routing->current = {page("/", "home")};
   testing::UiTester tester(app_frame({.routing = routing,
@@ -387,30 +395,32 @@ TEST_F(AppFrameFixture, EveryStepOfTheFadeReachesTheWindow) {
                                       .page_transition = std::chrono::milliseconds(60'000)}),
                            QSize(400, 300));
   tester.pump();
+  const QImage outgoing = on_screen(tester.window());
   routing->go({Page{"/red", center(column({std::make_shared<Swatch>(red), progress_indicator()}))}});
   testing::pump();
   auto* stack = tester.widgets<PageStackWidget>().front();
-  ASSERT_TRUE(stack->transition_running());
+  ASSERT_TRUE(testing::PageStackProbe::transition_running(*stack));
   QWidget* block = nullptr;
   for (QWidget* w : tester.widgets<QWidget>()) {
     if (w->autoFillBackground() && w->palette().color(QPalette::Window) == red) block = w;
   }
   ASSERT_NE(block, nullptr);
   const QPoint probe = block->mapTo(tester.window(), block->rect().center());
-  const QColor background = light_theme().page_background;
+  const QColor background = outgoing.pixelColor(probe);  // what the page that goes showed there
 
-  // Held at three moments of the fade, the window shows three different
+  // Held at three moments of the change, the window shows three different
   // pictures, the block ever less see-through.
   std::vector<QImage> frames;
   std::vector<int> redness;
   for (const int ms : {3'000, 9'000, 24'000}) {
-    stack->hold_transition_at(std::chrono::milliseconds(ms));
-    const qreal opacity = stack->top_opacity();
+    testing::PageStackProbe::hold_transition_at(*stack, std::chrono::milliseconds(ms));
+    const qreal opacity = testing::PageStackProbe::top_opacity(*stack);
     ASSERT_GT(opacity, 0.0) << ms;
     ASSERT_LT(opacity, 1.0) << ms;
     frames.push_back(on_screen(tester.window()));
     const QColor shown = frames.back().pixelColor(probe);
-    // Between the page background and the block's colour, as the opacity says.
+    // Between what the outgoing page showed and the block's colour, as the
+    // opacity says.
     const int expected = qRound(background.green() + (red.green() - background.green()) * opacity);
     EXPECT_NEAR(shown.green(), expected, 3) << "at " << ms << " ms, opacity " << opacity;
     redness.push_back(background.green() - shown.green());
@@ -427,13 +437,152 @@ TEST_F(AppFrameFixture, EveryStepOfTheFadeReachesTheWindow) {
   const QImage one = on_screen(tester.window()).copy(square);
   spinner->seek(2500);
   const QImage two = on_screen(tester.window()).copy(square);
-  EXPECT_NE(one, two) << "the spinner's frames stop during the fade";
+  EXPECT_NE(one, two) << "the spinner's frames stop during the cross-fade";
   EXPECT_TRUE(spinner->running());
 
   // At its end the page is drawn directly, at full strength.
   tester.finish_transitions();
   EXPECT_EQ(on_screen(tester.window()).pixelColor(probe), red);
-  EXPECT_EQ(stack->top_opacity(), 1.0);
+  EXPECT_EQ(testing::PageStackProbe::top_opacity(*stack), 1.0);
+}
+
+// A page's content: one rectangle of a colour of its own at a fixed place,
+// over the page's background.
+class Patch final : public RenderComponent {
+ public:
+  Patch(QColor color, QRect rect) : color_(color), rect_(rect) {}
+  QWidget* create_widget(BuildContext&) const override {
+    class PatchWidget final : public QWidget {
+     public:
+      PatchWidget(QColor color, QRect rect) : color_(color), rect_(rect) {}
+
+     protected:
+      void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect_, color_); }
+
+     private:
+      QColor color_;
+      QRect rect_;
+    };
+    return new PatchWidget(color_, rect_);
+  }
+
+ private:
+  QColor color_;
+  QRect rect_;
+};
+
+// How much of `color` shows at a pixel that is `shown` over `background`:
+// 0 for the background alone, 1 for the colour at full strength.
+double share_of(const QColor& shown, const QColor& color, const QColor& background) {
+  // Along the channel where the two differ most, for the best resolution.
+  const int channels[3][3] = {{shown.red(), color.red(), background.red()},
+                              {shown.green(), color.green(), background.green()},
+                              {shown.blue(), color.blue(), background.blue()}};
+  int best = 0;
+  for (int c = 1; c < 3; ++c) {
+    if (std::abs(channels[c][1] - channels[c][2]) > std::abs(channels[best][1] - channels[best][2])) best = c;
+  }
+  return double(channels[best][0] - channels[best][2]) / double(channels[best][1] - channels[best][2]);
+}
+
+TEST_F(AppFrameFixture, APageChangeShowsTheOutgoingPageUntilTheIncomingOneCoversIt) {
+  const QColor blue(20, 40, 220);
+  const QColor red(220, 20, 20);
+  const QRect left(40, 60, 100, 80);
+  const QRect right(260, 60, 100, 80);
+  routing->current = {Page{"/blue", std::make_shared<Patch>(blue, left)}};
+  testing::UiTester tester(app_frame({.routing = routing,
+                                      .title = "t",
+                                      .theme = light_theme(),
+                                      // long enough that no loaded machine sees it end by itself
+                                      .page_transition = std::chrono::milliseconds(60'000)}),
+                           QSize(400, 300));
+  tester.pump();
+  const QColor background = light_theme().page_background;
+  ASSERT_EQ(on_screen(tester.window()).pixelColor(left.center()), blue);
+
+  routing->go({Page{"/red", std::make_shared<Patch>(red, right)}});
+  testing::pump();
+  auto* stack = tester.widgets<PageStackWidget>().front();
+  ASSERT_TRUE(testing::PageStackProbe::transition_running(*stack));
+  // The first frame after the change, then moments all through the change:
+  // each shows the outgoing page under the incoming one, their shares
+  // adding up to the whole, the incoming one's growing.
+  double incoming_before = 0;
+  for (const int ms : {-1, 0, 600, 3'000, 6'000, 15'000, 30'000, 45'000, 54'000, 59'400}) {
+    if (ms >= 0) testing::PageStackProbe::hold_transition_at(*stack, std::chrono::milliseconds(ms));
+    const QImage frame = on_screen(tester.window());
+    const double outgoing = share_of(frame.pixelColor(left.center()), blue, background);
+    const double incoming = share_of(frame.pixelColor(right.center()), red, background);
+    const std::string when = ms < 0 ? "the first frame" : "at " + std::to_string(ms) + " ms";
+    EXPECT_GT(std::max(outgoing, incoming), 0.45)
+        << when << ": an empty frame (outgoing " << outgoing << ", incoming " << incoming << ")";
+    EXPECT_NEAR(outgoing + incoming, 1.0, 0.05) << when << ": outgoing " << outgoing << ", incoming " << incoming;
+    EXPECT_GE(incoming, incoming_before - 0.01) << when;
+    incoming_before = incoming;
+  }
+  tester.finish_transitions();
+  const QImage last = on_screen(tester.window());
+  EXPECT_EQ(last.pixelColor(right.center()), red);
+  EXPECT_EQ(last.pixelColor(left.center()), background);
+}
+
+TEST_F(AppFrameFixture, AChangeDuringAChangeAndAPagePutOnTopCrossFadeFromWhatIsOnTheScreen) {
+  const QColor blue(20, 40, 220);
+  const QColor red(220, 20, 20);
+  const QColor green(20, 160, 40);
+  const QRect left(40, 60, 100, 80);
+  const QRect right(260, 60, 100, 80);
+  const QRect below(150, 180, 100, 80);
+  routing->current = {Page{"/blue", std::make_shared<Patch>(blue, left)}};
+  testing::UiTester tester(app_frame({.routing = routing,
+                                      .title = "t",
+                                      .theme = light_theme(),
+                                      .page_transition = std::chrono::milliseconds(60'000)}),
+                           QSize(400, 300));
+  tester.pump();
+  const QColor background = light_theme().page_background;
+  auto* stack = tester.widgets<PageStackWidget>().front();
+  auto shares = [&](const QImage& frame) {
+    return std::array<double, 3>{share_of(frame.pixelColor(left.center()), blue, background),
+                                 share_of(frame.pixelColor(right.center()), red, background),
+                                 share_of(frame.pixelColor(below.center()), green, background)};
+  };
+
+  // Blue to red, held a little way in; then green: it starts from the mix
+  // of blue and red on the screen, which fades as a whole.
+  routing->go({Page{"/red", std::make_shared<Patch>(red, right)}});
+  testing::pump();
+  testing::PageStackProbe::hold_transition_at(*stack, std::chrono::milliseconds(1'200));
+  const auto held = shares(on_screen(tester.window()));
+  ASSERT_GT(held[0], 0.1);
+  ASSERT_GT(held[1], 0.1);
+  routing->go({Page{"/green", std::make_shared<Patch>(green, below)}});
+  testing::pump();
+  const auto next = shares(on_screen(tester.window()));
+  EXPECT_NEAR(next[0], held[0], 0.05);
+  EXPECT_NEAR(next[1], held[1], 0.05);
+  EXPECT_NEAR(next[2], 0, 0.05);
+  testing::PageStackProbe::hold_transition_at(*stack, std::chrono::milliseconds(6'000));
+  const auto later = shares(on_screen(tester.window()));
+  EXPECT_NEAR(later[0] / held[0], later[1] / held[1], 0.05);  // the old mix fades as one
+  EXPECT_NEAR(later[0] + later[1] + later[2], 1.0, 0.06);
+  tester.finish_transitions();
+  EXPECT_EQ(shares(on_screen(tester.window()))[2], 1.0);
+
+  // A page put over the green one: the green one stays below, and the new
+  // page cross-fades over its picture.
+  routing->go(
+      {Page{"/green", std::make_shared<Patch>(green, below)}, Page{"/blue", std::make_shared<Patch>(blue, left)}});
+  testing::pump();
+  EXPECT_TRUE(testing::PageStackProbe::transition_running(*stack));
+  testing::PageStackProbe::hold_transition_at(*stack, std::chrono::milliseconds(1'200));
+  const auto over = shares(on_screen(tester.window()));
+  EXPECT_GT(over[2], 0.1);
+  EXPECT_NEAR(over[0] + over[2], 1.0, 0.05);
+  tester.finish_transitions();
+  EXPECT_EQ(stack->page_count(), 2);
+  EXPECT_EQ(shares(on_screen(tester.window()))[0], 1.0);
 }
 
 TEST_F(AppFrameFixture, PagesAreNamedForScreenReadersAsAPersonNamesThem) {
