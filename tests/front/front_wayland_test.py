@@ -103,9 +103,7 @@ class Desktop:
         and follows the program through setpriv)."""
         log = open(self.log_path(name), "wb")
         prefix = ["strace", "-f", "-qq", "-e", "trace=connect", "-o", trace] if trace else []
-        if trace:
-            env = x11_session.traceable(env)
-        process = subprocess.Popen(prefix + self.as_user + argv, env=env, stdout=kwargs.pop("stdout", log),
+        process = subprocess.Popen(prefix + self.as_user + argv, env=x11_session.without_leak_check(env), stdout=kwargs.pop("stdout", log),
                                    stderr=log, stdin=kwargs.pop("stdin", subprocess.DEVNULL), **kwargs)
         self.processes.append(process)
         return process

@@ -104,7 +104,7 @@ class Test:
             env["DESKTOP_STARTUP_ID"] = startup_id
         argv = ["strace", "-f", "-qq", "-e", "trace=connect", "-o", trace, self.app] + ([link] if link else [])
         started = time.monotonic()
-        process = self.session.start(name, argv, x11_session.traceable(env))
+        process = self.session.start(name, argv, x11_session.without_leak_check(env))
         code = process.wait(timeout=x11_session.WATCHDOG)
         return code, self.session.log(name).strip(), time.monotonic() - started, x11_session.connections(trace)
 

@@ -84,10 +84,12 @@ def strace_refusal():
     return None if result.returncode == 0 else result.stderr.decode(errors="replace").strip()[:200]
 
 
-def traceable(env):
-    """`env` for a program run under strace: a sanitized build's leak check
-    stops the process under ptrace ("LeakSanitizer does not work under
-    ptrace"), so it is turned off there; the suite's other runs keep it."""
+def without_leak_check(env):
+    """`env` with a sanitized build's leak check turned off, for the runs
+    where it cannot work or reports what is not ours: under strace it stops
+    the process ("LeakSanitizer does not work under ptrace"), and Qt's
+    Wayland plugin leaves allocations of libwayland-client and of the plugin
+    itself, unloaded by then, at exit. The suite's other runs keep it."""
     traced = dict(env)
     options = traced.get("ASAN_OPTIONS", "")
     traced["ASAN_OPTIONS"] = f"{options}:detect_leaks=0" if options else "detect_leaks=0"
