@@ -253,7 +253,9 @@ if [[ -z $src ]]; then
         "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/parvola-deb-src.list >/dev/null
     fi
     "${sudo_cmd[@]}" mv "$list.new" "$list"
-    "${sudo_cmd[@]}" apt-get update -qq
+    # shellcheck source=scripts/apt.sh
+    source "$repo/scripts/apt.sh"
+    apt_get update -qq
   fi
   echo "windows-qt: fetching Debian's qt6-base $qt_version source" >&2
   (cd "$work" && apt-get source -qq "qt6-base=$qt_version" >/dev/null)
