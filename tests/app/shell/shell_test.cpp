@@ -8,12 +8,12 @@
 
 #include "app/parvola_app.h"
 #include "app/routing/routes.g.h"
-#include "testing/test_host.h"
 #include "framework/routing/router.h"
 #include "framework/theme/theme.h"
 #include "framework/ui/app_frame.h"
 #include "framework/ui/selectable_text.h"
 #include "framework/values/single_assignment.h"
+#include "testing/test_host.h"
 #include "testing/ui_tester.h"
 
 namespace parvola {

@@ -314,8 +314,7 @@ TEST_F(InstanceServerTest, TheClientTellsWhatBecameOfItsLink) {
       {"a peer that hangs up unanswered", Stand::hangs_up, InstanceClient::Outcome::turned_away},
       {"a peer that refuses", Stand::refuses, InstanceClient::Outcome::refused},
       // It gave up waiting for the confirmation: the link was not taken.
-      {"a peer that acknowledges and leaves", Stand::acknowledges_and_leaves,
-       InstanceClient::Outcome::turned_away},
+      {"a peer that acknowledges and leaves", Stand::acknowledges_and_leaves, InstanceClient::Outcome::turned_away},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -118,7 +118,7 @@ TEST_F(TwoProcesses, AStaleSocketFromAKilledInstanceIsTakenOver) {
   auto killed = launch({"parvola:/space/killed"});
   ASSERT_TRUE(killed->wait_for("initial "));
   killed->kill();  // SIGKILL: the socket file stays behind
-#ifndef Q_OS_WIN  // a named pipe goes with its process; on Windows only the lock file stays
+#ifndef Q_OS_WIN   // a named pipe goes with its process; on Windows only the lock file stays
   ASSERT_TRUE(QFileInfo::exists(server_name()));
 #endif
 

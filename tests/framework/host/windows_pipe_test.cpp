@@ -43,9 +43,8 @@ TEST(WindowsPipe, EveryLaunchOfTheUserInThisSessionFindsTheSamePipe) {
   const auto second = InstanceAddress::for_current_user(identity).address;
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->server_name, second->server_name);
-  EXPECT_EQ(QDir(first->lock_path).absolutePath(),
-            QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                .absoluteFilePath(first->server_name + QStringLiteral(".lock")));
+  EXPECT_EQ(QDir(first->lock_path).absolutePath(), QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                                       .absoluteFilePath(first->server_name + QStringLiteral(".lock")));
 }
 
 // The pipe belongs to this user, and its access list lets this user in and
@@ -88,8 +87,8 @@ TEST(WindowsPipe, ThePeerCheckSaysNoForAnythingButAConnectedPipe) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::wstring path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("file"))).toStdWString();
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const qintptr not_pipes[] = {reinterpret_cast<qintptr>(file), 0, -1};
   for (const qintptr handle : not_pipes) {
