@@ -14,6 +14,8 @@ packages=(
   libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev llvm-14
+  # the format check of ./test, one version so that everyone formats alike
+  clang-format-14
   xvfb xauth x11-utils xdotool imagemagick xdg-utils
   # the chaos test of one window per user and the soak's link pusher
   python3

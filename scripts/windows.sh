@@ -35,6 +35,11 @@ fi
 
 build=build/windows
 jobs=$(nproc)
+started=$SECONDS
+took() {  # took <step>: how long the step that just ended took
+  echo "== Windows: $1 took $((SECONDS - started)) s"
+  started=$SECONDS
+}
 echo "== Windows: cross-building Parvola and its tests ($build, Qt from $qt)"
 # A build folder made for another Qt cannot be switched over: start it afresh.
 if [[ -f $build/CMakeCache.txt ]] && ! grep -qF "$qt/" "$build/CMakeCache.txt"; then
@@ -44,15 +49,19 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DPARVOLA_BENCH=OFF -DPARVOLA_FUZZ=OFF -DPARVOLA_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
+took "the cross-build"
 
 echo "== Windows: the test suite under Wine"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
+took "the suite under Wine"
 
 echo "== Windows: the installer"
 rm -f "$build"/Parvola-*-win64.exe
 (cd "$build" && cpack -G NSIS >/dev/null)
 installer=$(ls "$build"/Parvola-*-win64.exe)
 echo "$installer ($(du -k "$installer" | cut -f1) KiB)"
+took "the installer"
 
 echo "== Windows: the installer end to end under Wine and Xvfb"
 scripts/windows-e2e.sh "$installer" "$build"
+took "the installer end to end"
