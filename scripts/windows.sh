@@ -53,6 +53,10 @@ took "the cross-build"
 
 echo "== Windows: the test suite under Wine"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
+# The suite's Wine server stays a moment after its last program: wait for it,
+# so that nothing of the suite runs on.
+wineserver=$(sed -n 's/^PARVOLA_WINESERVER:FILEPATH=//p' "$build/CMakeCache.txt")
+if [[ -x $wineserver && -d $build/wine-prefix ]]; then WINEPREFIX=$PWD/$build/wine-prefix "$wineserver" -w; fi
 took "the suite under Wine"
 
 echo "== Windows: the installer"
