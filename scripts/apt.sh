@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced (not run) by the scripts that install or remove packages. It
 # defines apt_get, which runs apt-get as root (through sudo otherwise) and,
 # when another apt or dpkg holds apt's lock, says so in one line and waits
