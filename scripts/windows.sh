@@ -35,10 +35,21 @@ fi
 
 build=build/windows
 jobs=$(nproc)
-started=$SECONDS
-took() {  # took <step>: how long the step that just ended took
-  echo "== Windows: $1 took $((SECONDS - started)) s"
-  started=$SECONDS
+# cpu: the CPU seconds (user + system) of every program this script has run
+# so far; `times` runs here, not in a subshell, which would not know them.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+count_cpu() {
+  times >"$times_file"
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } } END { printf "%d", s }' \
+    "$times_file")
+}
+count_cpu
+started=$SECONDS started_cpu=$cpu
+took() {  # took <step>: how long the step that just ended took, and its CPU time
+  count_cpu
+  echo "== Windows: $1 took $((SECONDS - started)) s ($((cpu - started_cpu)) s of CPU)"
+  started=$SECONDS started_cpu=$cpu
 }
 echo "== Windows: cross-building Parvola and its tests ($build, Qt from $qt)"
 # A build folder made for another Qt cannot be switched over: start it afresh.
