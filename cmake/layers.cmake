@@ -1,4 +1,5 @@
-# The layer table: which layer may include (and link) which.
+# The layer table: which layer may include (and link) which, and the picture
+# of levels made from it.
 #
 # The table lives in docs/architecture.md, between the markers
 # <!-- layers:begin --> and <!-- layers:end -->, one row per layer:
@@ -7,7 +8,9 @@
 #
 # The build reads it twice: at configure time parvola_library() refuses a
 # link the table does not allow, and at build time check_layers.cmake
-# refuses an #include of ours that the table does not allow. Used by the
+# refuses an #include of ours that the table does not allow, and a picture
+# of levels (between <!-- picture:begin --> and <!-- picture:end -->) that
+# is not the one parvola_layer_picture() makes from the table. Used by the
 # main build and, in script mode, by check_layers.cmake.
 
 # The items of one table cell: "`async`, `values`" -> async;values, "—" -> empty.
@@ -91,4 +94,91 @@ function(parvola_layer_of out path)
     endif()
   endforeach()
   set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# parvola_layer_picture(<out>): the picture of levels that docs/architecture.md
+# shows above the table, made from the table (call parvola_read_layers
+# first). A layer that includes nothing of ours is on level 0; any other is
+# one level above the highest layer it may include. One line per layer,
+# highest level first, table order within a level, with what its row allows.
+# Fails on a cycle.
+function(parvola_layer_picture out)
+  set(remaining ${PARVOLA_LAYERS})
+  set(top 0)
+  set(width 0)
+  while(remaining)
+    set(waiting)
+    foreach(name IN LISTS remaining)
+      set(level 0)
+      set(ready TRUE)
+      foreach(other IN LISTS PARVOLA_LAYER_${name}_MAY_INCLUDE)
+        if(NOT DEFINED level_${other})
+          set(ready FALSE)
+          break()
+        endif()
+        if(NOT level_${other} LESS level)
+          math(EXPR level "${level_${other}} + 1")
+        endif()
+      endforeach()
+      if(ready)
+        set(level_${name} ${level})
+        if(level GREATER top)
+          set(top ${level})
+        endif()
+      else()
+        list(APPEND waiting ${name})
+      endif()
+    endforeach()
+    if(waiting STREQUAL remaining)
+      string(REPLACE ";" ", " waiting "${waiting}")
+      message(FATAL_ERROR "the layer table has a cycle: none of ${waiting} can be put on a level")
+    endif()
+    set(remaining ${waiting})
+  endwhile()
+  foreach(name IN LISTS PARVOLA_LAYERS)
+    string(LENGTH "${name}" length)
+    if(length GREATER width)
+      set(width ${length})
+    endif()
+  endforeach()
+  math(EXPR width "${width} + 3")
+
+  set(picture "")
+  foreach(level RANGE ${top} 0 -1)
+    set(here)
+    set(below)
+    foreach(name IN LISTS PARVOLA_LAYERS)
+      if(level_${name} EQUAL level)
+        list(APPEND here ${name})
+      elseif(level_${name} LESS level)
+        list(APPEND below ${name})
+      endif()
+    endforeach()
+    set(lead "level ${level}   ")
+    if(level EQUAL 0)
+      string(REPLACE ";" "   " names "${here}")
+      string(APPEND picture "${lead}${names}   (nothing of ours)\n")
+      continue()
+    endif()
+    foreach(name IN LISTS here)
+      set(allowed ${PARVOLA_LAYER_${name}_MAY_INCLUDE})
+      set(missing ${below})
+      list(REMOVE_ITEM missing ${allowed})
+      list(LENGTH missing missing_count)
+      list(LENGTH allowed allowed_count)
+      if(missing_count EQUAL 0)
+        set(targets "every layer below")
+      elseif(missing_count LESS_EQUAL 2 AND allowed_count GREATER_EQUAL 4)
+        string(REPLACE ";" ", " targets "every layer below but ${missing}")
+      else()
+        string(REPLACE ";" ", " targets "${allowed}")
+      endif()
+      string(LENGTH "${name}" length)
+      math(EXPR pad "${width} - ${length}")
+      string(REPEAT " " ${pad} padding)
+      string(APPEND picture "${lead}${name}${padding}-> ${targets}\n")
+      set(lead "          ")
+    endforeach()
+  endforeach()
+  set(${out} "${picture}" PARENT_SCOPE)
 endfunction()

@@ -104,7 +104,11 @@ fi
 
 xvfb_pid=""
 cleanup() {
-  if [[ -n ${WINEPREFIX:-} && -d ${WINEPREFIX:-} ]]; then "$wineserver" -k 2>/dev/null || true; fi
+  # Ends every Wine process of the prefix, and waits for its server to go.
+  if [[ -n ${WINEPREFIX:-} && -d ${WINEPREFIX:-} ]]; then
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
+  fi
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT

@@ -35,6 +35,22 @@ fi
 
 build=build/windows
 jobs=$(nproc)
+# cpu: the CPU seconds (user + system) of every program this script has run
+# so far; `times` runs here, not in a subshell, which would not know them.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+count_cpu() {
+  times >"$times_file"
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } } END { printf "%d", s }' \
+    "$times_file")
+}
+count_cpu
+started=$SECONDS started_cpu=$cpu
+took() {  # took <step>: how long the step that just ended took, and its CPU time
+  count_cpu
+  echo "== Windows: $1 took $((SECONDS - started)) s ($((cpu - started_cpu)) s of CPU)"
+  started=$SECONDS started_cpu=$cpu
+}
 echo "== Windows: cross-building Parvola and its tests ($build, Qt from $qt)"
 # A build folder made for another Qt cannot be switched over: start it afresh.
 if [[ -f $build/CMakeCache.txt ]] && ! grep -qF "$qt/" "$build/CMakeCache.txt"; then
@@ -44,15 +60,23 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DPARVOLA_BENCH=OFF -DPARVOLA_FUZZ=OFF -DPARVOLA_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
+took "the cross-build"
 
 echo "== Windows: the test suite under Wine"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
+# The suite's Wine server stays a moment after its last program: wait for it,
+# so that nothing of the suite runs on.
+wineserver=$(sed -n 's/^PARVOLA_WINESERVER:FILEPATH=//p' "$build/CMakeCache.txt")
+if [[ -x $wineserver && -d $build/wine-prefix ]]; then WINEPREFIX=$PWD/$build/wine-prefix "$wineserver" -w; fi
+took "the suite under Wine"
 
 echo "== Windows: the installer"
 rm -f "$build"/Parvola-*-win64.exe
 (cd "$build" && cpack -G NSIS >/dev/null)
 installer=$(ls "$build"/Parvola-*-win64.exe)
 echo "$installer ($(du -k "$installer" | cut -f1) KiB)"
+took "the installer"
 
 echo "== Windows: the installer end to end under Wine and Xvfb"
 scripts/windows-e2e.sh "$installer" "$build"
+took "the installer end to end"

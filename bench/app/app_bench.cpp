@@ -13,12 +13,13 @@
 #include "framework/async/broadcast_channel.h"
 #include "framework/async/event_loop.h"
 #include "framework/host/host.h"
-#include "testing/test_host.h"
 #include "framework/routing/router.h"
 #include "framework/ui/app_frame.h"
 #include "framework/ui/page_stack_widget.h"
 #include "framework/ui/progress_indicator_widget.h"
 #include "framework/ui/root_view.h"
+#include "testing/event_loop_access.h"
+#include "testing/test_host.h"
 
 namespace parvola {
 namespace {
@@ -65,10 +66,10 @@ struct App {
 
   // Runs every pending task and frame, and ends page transitions at once.
   void settle() {
-    if (!async::EventLoop::run_until_idle()) std::abort();
+    if (!parvola::testing::EventLoopAccess::run_until_idle()) std::abort();
     for (auto* stack : window.findChildren<ui::PageStackWidget*>()) stack->finish_transition();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (!async::EventLoop::run_until_idle()) std::abort();
+    if (!parvola::testing::EventLoopAccess::run_until_idle()) std::abort();
   }
 
   // Opens the space page and goes home again.

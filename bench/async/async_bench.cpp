@@ -5,6 +5,7 @@
 #include "framework/async/broadcast_channel.h"
 #include "framework/async/event_loop.h"
 #include "framework/async/future.h"
+#include "testing/event_loop_access.h"
 
 namespace parvola::async {
 namespace {
@@ -15,7 +16,7 @@ void BM_PostAndRun(benchmark::State& state) {
   int counter = 0;
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) EventLoop::post([&counter] { ++counter; });
-    if (!EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
+    if (!parvola::testing::EventLoopAccess::run_until_idle()) state.SkipWithError("loop did not go idle");
   }
   benchmark::DoNotOptimize(counter);
   state.SetItemsProcessed(state.iterations() * kBatch);
@@ -32,7 +33,7 @@ void BM_AddToDelivery(benchmark::State& state) {
   for (int i = 0; i < listeners; ++i) subs.push_back(channel.stream().listen([&sum](const int& v) { sum += v; }));
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) channel.add(i);
-    if (!EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
+    if (!parvola::testing::EventLoopAccess::run_until_idle()) state.SkipWithError("loop did not go idle");
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kBatch * listeners);
@@ -49,7 +50,7 @@ void BM_CompletionToContinuation(benchmark::State& state) {
       completer.future().on_complete([&seen](const Future<int>& f) { seen += f.value(); });
       completer.complete(1);
     }
-    if (!EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
+    if (!parvola::testing::EventLoopAccess::run_until_idle()) state.SkipWithError("loop did not go idle");
   }
   benchmark::DoNotOptimize(seen);
   state.SetItemsProcessed(state.iterations() * kBatch);

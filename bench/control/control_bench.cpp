@@ -16,6 +16,7 @@
 #include "framework/async/event_loop.h"
 #include "framework/control/controller.h"
 #include "framework/values/kind.h"
+#include "testing/event_loop_access.h"
 
 // Every allocation through operator new is counted, to report allocations
 // per event.
@@ -56,7 +57,7 @@ void run_events(benchmark::State& state, GuestSessionBloc& bloc, const std::vect
   for (auto _ : state) {
     const std::size_t before = g_allocations;
     for (int i = 0; i < kBatch; ++i) bloc.add(events[static_cast<std::size_t>(i) % events.size()]);
-    if (!async::EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
+    if (!parvola::testing::EventLoopAccess::run_until_idle()) state.SkipWithError("loop did not go idle");
     allocations += g_allocations - before;
   }
   const auto items = state.iterations() * kBatch;
@@ -96,7 +97,7 @@ void BM_MessageToStateListener(benchmark::State& state) {
   auto service = std::make_shared<SpaceWebSocketServiceImpl>(SpaceWebSocketServiceImpl::Channel{});
   auto bloc = std::make_shared<Joinable>(service);
   bloc->add(std::make_shared<Joinable::Join>());
-  if (!async::EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
+  if (!parvola::testing::EventLoopAccess::run_until_idle()) state.SkipWithError("loop did not go idle");
   const std::shared_ptr<const SpaceMessage> messages[] = {
       std::make_shared<SpacePresenceMessage>(std::set<QString>{"Ada"}),
       std::make_shared<SpacePresenceMessage>(std::set<QString>{"Ada", "Bo"})};
@@ -104,7 +105,7 @@ void BM_MessageToStateListener(benchmark::State& state) {
   auto sub = bloc->stream().listen([&delivered](const StatePtr&) { ++delivered; });
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) service->add(messages[i % 2]);
-    if (!async::EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
+    if (!parvola::testing::EventLoopAccess::run_until_idle()) state.SkipWithError("loop did not go idle");
   }
   if (delivered != static_cast<std::size_t>(state.iterations() * kBatch)) state.SkipWithError("a state was lost");
   state.SetItemsProcessed(state.iterations() * kBatch);
@@ -128,7 +129,7 @@ void BM_MemoryPerPage(benchmark::State& state) {
     state.PauseTiming();
     for (auto& page : pages) std::ignore = page.bloc->close();
     pages.clear();
-    if (!async::EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
+    if (!parvola::testing::EventLoopAccess::run_until_idle()) state.SkipWithError("loop did not go idle");
     state.ResumeTiming();
   }
   state.counters["bytes/page"] = bytes;

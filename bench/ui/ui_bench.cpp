@@ -21,6 +21,7 @@
 #include "framework/ui/text.h"
 #include "framework/ui/theme_scope.h"
 #include "framework/ui/top_bar.h"
+#include "testing/event_loop_access.h"
 
 namespace parvola::ui {
 namespace {
@@ -59,7 +60,7 @@ void BM_MountThousandComponents(benchmark::State& state) {
     auto view = std::make_unique<RootView>(root, &host);
     state.PauseTiming();
     view.reset();
-    (void)async::EventLoop::run_until_idle();
+    (void)parvola::testing::EventLoopAccess::run_until_idle();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * 1000);
@@ -125,11 +126,11 @@ struct SpacePage {
                                                return s->kind == 2 ? joined_body() : waiting_body();
                                              })}))),
         &window);
-    (void)async::EventLoop::run_until_idle();
+    (void)parvola::testing::EventLoopAccess::run_until_idle();
   }
   ~SpacePage() {
     view.reset();
-    (void)async::EventLoop::run_until_idle();
+    (void)parvola::testing::EventLoopAccess::run_until_idle();
   }
 };
 
@@ -143,7 +144,7 @@ void BM_FrameSwappingTheBody(benchmark::State& state) {
   for (auto _ : state) {
     flip = !flip;
     page.controller->publish(flip ? joined : waiting);
-    if (!async::EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
+    if (!parvola::testing::EventLoopAccess::run_until_idle()) state.SkipWithError("loop did not go idle");
   }
 }
 BENCHMARK(BM_FrameSwappingTheBody)->Unit(benchmark::kMicrosecond);
@@ -156,7 +157,7 @@ void BM_FrameWithTheIdenticalBody(benchmark::State& state) {
   const auto widgets_before = page.window.findChildren<QWidget*>().size();
   for (auto _ : state) {
     page.controller->publish(joining);
-    if (!async::EventLoop::run_until_idle()) state.SkipWithError("loop did not go idle");
+    if (!parvola::testing::EventLoopAccess::run_until_idle()) state.SkipWithError("loop did not go idle");
   }
   if (page.window.findChildren<QWidget*>().size() != widgets_before) state.SkipWithError("widgets changed");
   state.counters["widgets"] = static_cast<double>(widgets_before);

@@ -26,6 +26,9 @@
 //   from its 256-bit paths the same way.
 //
 // GCC or Clang on x86-64 only.
+#include <cpuid.h>
+#include <immintrin.h>
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QHash>
@@ -34,11 +37,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cpuid.h>
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <immintrin.h>
 #include <limits>
 #include <memory>
 #include <string>
@@ -100,7 +101,7 @@ double pow_of(double x) { return std::pow(x, 2.4); }
 
 // One row. `step` runs once; a repeatable step runs again, from a cleared
 // state, before each run of each function.
-void row(const char* what, const std::function<void()>& step, bool repeatable) {
+void row(const char* what, bool repeatable, const std::function<void()>& step) {
   step();
   const char* after = state();
   const std::function<void()> again = repeatable ? std::function<void()>([&step] {
@@ -131,34 +132,34 @@ int main(int argc, char** argv) {
   std::printf("%-44s %-6s %8s %8s %8s\n", "after", "state", "cbrt ns", "exp ns", "pow ns");
 
   const auto nothing = [] {};
-  row("start of main()", nothing, false);
+  row("start of main()", false, nothing);
   std::unique_ptr<QGuiApplication> app;
-  row("QGuiApplication built", [&] {
+  row("QGuiApplication built", false, [&] {
     clear();
     int qt_argc = 1;
     app = std::make_unique<QGuiApplication>(qt_argc, argv);
-  }, false);
+  });
   (void)argc;
-  row("vzeroupper", clear, true);
+  row("vzeroupper", true, clear);
 
   const QByteArray long_key(64, 'k');
-  row("qHash(QByteArray of 64 bytes, seed 1)", [&long_key] { (void)qHash(long_key, 1); }, true);
+  row("qHash(QByteArray of 64 bytes, seed 1)", true, [&long_key] { (void)qHash(long_key, 1); });
 
   QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
-  row("QImage::fill, ARGB32 premultiplied 96x96", [&image] { image.fill(0xff6750a4u); }, true);
-  row("antialiased QPainter::drawArc, 4 px pen", [&image] {
+  row("QImage::fill, ARGB32 premultiplied 96x96", true, [&image] { image.fill(0xff6750a4u); });
+  row("antialiased QPainter::drawArc, 4 px pen", true, [&image] {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0x67, 0x50, 0xa4), 4, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(QRectF(8, 8, 80, 80), 16 * 30, 16 * 200);
-  }, true);
-  row("QPainter::drawText", [&image] {
+  });
+  row("QPainter::drawText", true, [&image] {
     QPainter painter(&image);
     painter.drawText(QPointF(4, 50), QStringLiteral("Parvola"));
-  }, true);
-  row("by hand: vcmpeqps on ymm15 (control)", [] {
+  });
+  row("by hand: vcmpeqps on ymm15 (control)", true, [] {
     if (avx) __asm__ volatile("vcmpeqps %%ymm15, %%ymm15, %%ymm15" ::: "xmm15");
-  }, true);
-  row("vzeroupper (control)", clear, true);
+  });
+  row("vzeroupper (control)", true, clear);
   return 0;
 }

@@ -19,8 +19,9 @@
 #      accessibility tree over AT-SPI; screenshots are kept);
 #   4. every file the running application has mapped (libraries, Qt's
 #      platform plugin, fonts) belongs to a package that parvola depends on
-#      or recommends, directly or not, or to an essential package; and its
-#      text is set in Roboto;
+#      or recommends, directly or not, or to an essential package, or is
+#      one that locale-gen made under /usr/lib/locale (named); and its text
+#      is set in Roboto;
 #   5. a second `xdg-open parvola://space/def` hands the link over and exits
 #      0: still one window, the same process, now showing "Space: def";
 #   6. closing the window quits the application and the first xdg-open with
@@ -40,9 +41,9 @@ if [[ $# != 1 || ! -f $1 ]]; then
   exit 2
 fi
 deb=$(realpath "$1")
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-apt() { DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -y -q "$@"; }
+# shellcheck source=scripts/apt.sh
+source scripts/apt.sh  # apt_get: as root, waiting for another apt's lock
+apt() { apt_get -y -q "$@"; }
 
 out=$(mktemp -d /tmp/parvola-deb-e2e.XXXXXX)
 chmod 700 "$out"
@@ -109,7 +110,7 @@ package_states >"$out/packages-before.txt"
 echo "$(wc -l <"$out/usr-before.txt") files under /usr"
 
 step "2. apt-get install $(basename "$deb")"
-apt install "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log" >&2; fail "apt-get install"; }
+apt install "$deb" >"$out/install.log" || { cat "$out/install.log" >&2; fail "apt-get install"; }
 installed || fail "parvola is not installed after apt-get install"
 package_states >"$out/packages-installed.txt"
 pulled=$(LC_ALL=C comm -13 "$out/packages-before.txt" "$out/packages-installed.txt" | grep -v '^parvola:' | cut -d' ' -f1 || true)
@@ -177,15 +178,29 @@ owner() {  # the package of a file; /lib and /usr/lib are one directory
   found=$(dpkg-query -S "$file" 2>/dev/null || dpkg-query -S "${file#/usr}" 2>/dev/null) || return 1
   echo "${found%%:*}"
 }
-strays=0
+# What locale-gen (package locales) makes from the locales an administrator
+# chose: no package owns it, and the application maps the one of its locale.
+made_by_locale_gen() {
+  [[ $1 == /usr/lib/locale/* ]] && dpkg-query -W -f='${Status}' locales 2>/dev/null | grep -q "install ok installed"
+}
+strays=0 generated=()
 while read -r file; do
-  package=$(owner "$file") || { echo "  $file: no package owns it" >&2; strays=1; continue; }
+  package=$(owner "$file") || {
+    if made_by_locale_gen "$file"; then generated+=("$file"); continue; fi
+    echo "  $file: no package owns it" >&2
+    strays=1
+    continue
+  }
   grep -qxF "$package" "$out/closure.txt" || { echo "  $file: from $package, which parvola does not depend on" >&2; strays=1; }
 done <"$out/mapped.txt"
 ((strays == 0)) || fail "the application uses files outside its dependencies"
 grep -q '/usr/share/fonts/.*/Roboto[^/]*\.ttf$' "$out/mapped.txt" || fail "the application's text is not set in Roboto"
 echo "$(wc -l <"$out/mapped.txt") mapped files, all from $(wc -l <"$out/closure.txt") packages of the dependency closure:"
 grep -E 'plugins/platforms/|/fonts/' "$out/mapped.txt" | sed 's/^/  /'
+if ((${#generated[@]})); then
+  echo "allowed, made by locale-gen (package locales) and owned by no package:"
+  printf '  %s\n' "${generated[@]}"
+fi
 
 step "5. a second xdg-open parvola://space/def hands over"
 status=0
@@ -214,7 +229,7 @@ wait "$bus_pid" "$xvfb_pid" 2>/dev/null || true
 bus_pid="" xvfb_pid=""
 
 step "7. apt-get remove parvola"
-apt remove parvola >"$out/remove.log" 2>&1 || { cat "$out/remove.log" >&2; fail "apt-get remove"; }
+apt remove parvola >"$out/remove.log" || { cat "$out/remove.log" >&2; fail "apt-get remove"; }
 installed && fail "parvola is still installed"
 usr_files >"$out/usr-after.txt"
 package_states >"$out/packages-after.txt"

@@ -26,8 +26,8 @@ inline bool dirty_upper_vector_state() {
       "vcmpeqps %%ymm10, %%ymm10, %%ymm10\n\tvcmpeqps %%ymm11, %%ymm11, %%ymm11\n\t"
       "vcmpeqps %%ymm12, %%ymm12, %%ymm12\n\tvcmpeqps %%ymm13, %%ymm13, %%ymm13\n\t"
       "vcmpeqps %%ymm14, %%ymm14, %%ymm14\n\tvcmpeqps %%ymm15, %%ymm15, %%ymm15" ::
-          : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
-            "xmm12", "xmm13", "xmm14", "xmm15");
+          : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12",
+            "xmm13", "xmm14", "xmm15");
   return true;
 #else
   return false;

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "framework/async/event_loop.h"
+#include "testing/event_loop_access.h"
 
 namespace parvola::testing {
 
-void pump() { EXPECT_TRUE(async::EventLoop::run_until_idle()) << "the event loop never went idle"; }
+void pump() { EXPECT_TRUE(EventLoopAccess::run_until_idle()) << "the event loop never went idle"; }
 
 UncaughtErrors::UncaughtErrors()
     : previous_(async::set_uncaught_error_handler(

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A D-Bus session bus of a script's own, for scripts that start the
 # application on an X server of their own: without one, Qt asks the X server
 # to autolaunch a bus, which writes into the runtime directory and outlives

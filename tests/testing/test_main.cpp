@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "framework/async/event_loop.h"
+#include "testing/event_loop_access.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ namespace {
 // test into the next.
 class DrainLoop final : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo&) override {
-    EXPECT_TRUE(parvola::async::EventLoop::run_until_idle()) << "tasks left running after the test";
+    EXPECT_TRUE(parvola::testing::EventLoopAccess::run_until_idle()) << "tasks left running after the test";
   }
 };
 

@@ -29,6 +29,26 @@ class Dispatcher final : public QObject {
 
   [[nodiscard]] std::size_t pending() const noexcept { return queue_.size(); }
 
+  // See EventLoop::run_until_idle.
+  bool drain_by_hand(std::size_t max_rounds) {
+    const bool outer = !draining_by_hand_;
+    draining_by_hand_ = true;
+    bool idle = false;
+    for (std::size_t round = 0; round < max_rounds && !idle; ++round) {
+      run_batch();
+      // Let Qt deliver what the tasks caused (updates, deferred deletes,
+      // timers that are due) before deciding that nothing is left.
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      idle = queue_.empty();
+    }
+    if (outer) {
+      draining_by_hand_ = false;
+      if (!idle) schedule();  // hands what is left back to Qt
+    }
+    return idle;
+  }
+
   void run_batch() {
     scheduled_ = false;
     for (std::size_t n = queue_.size(); n > 0 && !queue_.empty(); --n) {
@@ -59,11 +79,9 @@ class Dispatcher final : public QObject {
 
   std::deque<EventLoop::Task> queue_;
   bool scheduled_ = false;
-
- public:
-  // While run_until_idle() drives the queue by hand, Qt is not asked to
-  // serve it too; otherwise Qt's own delivery could run an endless chain of
-  // tasks inside one call and defeat the watchdog.
+  // While drain_by_hand() drives the queue, Qt is not asked to serve it too;
+  // otherwise Qt's own delivery could run an endless chain of tasks inside
+  // one call and defeat the watchdog.
   bool draining_by_hand_ = false;
 };
 
@@ -85,24 +103,6 @@ void EventLoop::post(const QObject* context, Task task) {
 
 std::size_t EventLoop::pending() noexcept { return Dispatcher::instance().pending(); }
 
-bool EventLoop::run_until_idle(std::size_t max_rounds) {
-  auto& dispatcher = Dispatcher::instance();
-  const bool outer = !dispatcher.draining_by_hand_;
-  dispatcher.draining_by_hand_ = true;
-  bool idle = false;
-  for (std::size_t round = 0; round < max_rounds && !idle; ++round) {
-    dispatcher.run_batch();
-    // Let Qt deliver what the tasks caused (updates, deferred deletes,
-    // timers that are due) before deciding that nothing is left.
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    idle = dispatcher.pending() == 0;
-  }
-  if (outer) {
-    dispatcher.draining_by_hand_ = false;
-    if (!idle) dispatcher.post([] {});  // hands what is left back to Qt
-  }
-  return idle;
-}
+bool EventLoop::run_until_idle(std::size_t max_rounds) { return Dispatcher::instance().drain_by_hand(max_rounds); }
 
 }  // namespace parvola::async

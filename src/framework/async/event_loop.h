@@ -6,6 +6,10 @@
 
 class QObject;
 
+namespace parvola::testing {
+class EventLoopAccess;
+}
+
 namespace parvola::async {
 
 /// The UI thread's task queue, served by Qt's main event loop.
@@ -37,11 +41,16 @@ class EventLoop {
   /// Number of tasks queued and not yet run.
   [[nodiscard]] static std::size_t pending() noexcept;
 
-  /// Runs queued tasks and Qt's posted events until no task is left, for
-  /// tests, benchmarks and tools. Tasks posted meanwhile run too. Returns
-  /// false if the queue was still not empty after `max_rounds` rounds (a
-  /// task that keeps posting itself), which a caller treats as a hang.
-  [[nodiscard]] static bool run_until_idle(std::size_t max_rounds = 100'000);
+ private:
+  // Tests and benchmarks drive the loop by hand through
+  // testing::EventLoopAccess (tests/testing/event_loop_access.h).
+  friend class parvola::testing::EventLoopAccess;
+
+  /// Runs queued tasks and Qt's posted events until no task is left. Tasks
+  /// posted meanwhile run too. Returns false if the queue was still not
+  /// empty after `max_rounds` rounds (a task that keeps posting itself),
+  /// which a caller treats as a hang.
+  [[nodiscard]] static bool run_until_idle(std::size_t max_rounds);
 };
 
 }  // namespace parvola::async

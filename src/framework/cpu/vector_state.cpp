@@ -2,16 +2,73 @@
 
 #include <cstdint>
 
-// x86-64 with a compiler that has the intrinsics; every other build gets the
-// no-op and the empty answer below.
-#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__) || defined(_MSC_VER))
+namespace parvola::cpu {
+namespace {
+
+// What CPUID answers.
+struct Registers {
+  std::uint32_t eax, ebx, ecx, edx;
+};
+
+}  // namespace
+}  // namespace parvola::cpu
+
+// The three instructions this file needs (CPUID, XGETBV, VZEROUPPER), one
+// branch per compiler that offers them on x86-64. Every other build gets the
+// no-op and the empty answer at the bottom.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))  // GCC, Clang, MinGW-w64, clang-cl
 #define PARVOLA_CPU_X86_64 1
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#else
 #include <cpuid.h>
-#endif
 #include <immintrin.h>
+
+namespace parvola::cpu {
+namespace {
+
+Registers cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
+  Registers r{};
+  __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
+  return r;
+}
+
+// Only valid where the processor reports OSXSAVE. Volatile: with index 1 the
+// answer changes as the program runs.
+std::uint64_t xgetbv(std::uint32_t index) {
+  std::uint32_t lo = 0, hi = 0;
+  __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(index));
+  return (static_cast<std::uint64_t>(hi) << 32) | lo;
+}
+
+// Only this function is compiled for AVX; the caller checks first.
+__attribute__((target("avx"))) void zero_upper() { _mm256_zeroupper(); }
+
+}  // namespace
+}  // namespace parvola::cpu
+
+#elif defined(_M_X64) && defined(_MSC_VER)  // MSVC
+#define PARVOLA_CPU_X86_64 1
+#include <immintrin.h>
+#include <intrin.h>
+
+namespace parvola::cpu {
+namespace {
+
+Registers cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
+  int r[4];
+  __cpuidex(r, static_cast<int>(leaf), static_cast<int>(subleaf));
+  return {static_cast<std::uint32_t>(r[0]), static_cast<std::uint32_t>(r[1]), static_cast<std::uint32_t>(r[2]),
+          static_cast<std::uint32_t>(r[3])};
+}
+
+// Only valid where the processor reports OSXSAVE.
+std::uint64_t xgetbv(std::uint32_t index) { return _xgetbv(index); }
+
+// MSVC emits AVX instructions without enabling AVX for the whole file; the
+// caller checks first.
+void zero_upper() { _mm256_zeroupper(); }
+
+}  // namespace
+}  // namespace parvola::cpu
+
 #else
 #define PARVOLA_CPU_X86_64 0
 #endif
@@ -20,35 +77,6 @@ namespace parvola::cpu {
 
 #if PARVOLA_CPU_X86_64
 namespace {
-
-struct Registers {
-  std::uint32_t eax, ebx, ecx, edx;
-};
-
-Registers cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
-#if defined(_MSC_VER) && !defined(__clang__)
-  int r[4];
-  __cpuidex(r, static_cast<int>(leaf), static_cast<int>(subleaf));
-  return {static_cast<std::uint32_t>(r[0]), static_cast<std::uint32_t>(r[1]), static_cast<std::uint32_t>(r[2]),
-          static_cast<std::uint32_t>(r[3])};
-#else
-  Registers r{};
-  __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
-  return r;
-#endif
-}
-
-// Only valid where the processor reports OSXSAVE. Volatile: with index 1 the
-// answer changes as the program runs.
-std::uint64_t xgetbv(std::uint32_t index) {
-#if defined(_MSC_VER) && !defined(__clang__)
-  return _xgetbv(index);
-#else
-  std::uint32_t lo = 0, hi = 0;
-  __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(index));
-  return (static_cast<std::uint64_t>(hi) << 32) | lo;
-#endif
-}
 
 constexpr std::uint32_t kOsxsave = 1u << 27;   // CPUID.1:ECX
 constexpr std::uint32_t kAvx = 1u << 28;       // CPUID.1:ECX
@@ -59,8 +87,8 @@ constexpr std::uint64_t kSseYmmState = 0b110;  // XCR0: SSE and AVX state enable
 constexpr std::uint64_t kUpperHalves = (1u << 2) | (1u << 6);
 
 struct Features {
-  bool avx = false;      // vzeroupper may be executed
-  bool xinuse = false;   // XGETBV with ECX = 1 may be executed
+  bool avx = false;     // vzeroupper may be executed
+  bool xinuse = false;  // XGETBV with ECX = 1 may be executed
 };
 
 Features detect() {
@@ -80,13 +108,6 @@ const Features& features() {
   static const Features f = detect();
   return f;
 }
-
-#if defined(_MSC_VER) && !defined(__clang__)
-void zero_upper() { _mm256_zeroupper(); }
-#else
-// Only this function is compiled for AVX; the caller checks first.
-__attribute__((target("avx"))) void zero_upper() { _mm256_zeroupper(); }
-#endif
 
 }  // namespace
 

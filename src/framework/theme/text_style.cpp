@@ -8,8 +8,8 @@ QStringList sans_serif_fallbacks() {
 #if defined(Q_OS_WIN)
   // Material's own face first, then the faces Windows, Wine and Linux
   // desktops most often have.
-  return {QStringLiteral("Roboto"), QStringLiteral("Arial"), QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
-          QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans")};
+  return {QStringLiteral("Roboto"),      QStringLiteral("Arial"),           QStringLiteral("Tahoma"),
+          QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans")};
 #else
   return {};
 #endif

@@ -1,5 +1,7 @@
 #include "framework/theme/theme.h"
 
+#include "framework/cpu/vector_state.h"
+
 namespace parvola::theme {
 
 namespace {
@@ -28,6 +30,9 @@ constexpr qreal selection_opacity = 0.40;
 }  // namespace
 
 Theme Theme::from_seed(std::uint32_t seed_argb, Brightness brightness) {
+  // Hundreds of maths-library calls follow, mostly SSE-encoded: run them
+  // clean whatever AVX code Qt ran before (see clear_upper_vector_state).
+  cpu::clear_upper_vector_state();
   return from_scheme(tonal_spot_scheme(seed_argb, brightness == Brightness::dark), brightness,
                      TypeScale::material(platform_font_family()));
 }

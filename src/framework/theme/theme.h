@@ -44,7 +44,8 @@ struct Theme {
   QPalette palette() const;
 
   /// The tonal-spot scheme of `seed_argb` at standard contrast, with the
-  /// Material 3 type scale in the platform's font.
+  /// Material 3 type scale in the platform's font. The scheme is computed
+  /// with the upper vector state cleared, whatever AVX code Qt ran before.
   static Theme from_seed(std::uint32_t seed_argb, Brightness brightness);
   /// The same rules over a given scheme and type scale.
   static Theme from_scheme(const ColorScheme& colors, Brightness brightness, const TypeScale& text);

@@ -6,7 +6,6 @@
 #include <QLabel>
 
 #include "app/routing/routes.g.h"
-#include "testing/test_host.h"
 #include "framework/routing/resolution.h"
 #include "framework/routing/router.h"
 #include "framework/theme/theme.h"
@@ -14,6 +13,7 @@
 #include "framework/ui/center.h"
 #include "framework/ui/page_frame.h"
 #include "framework/ui/text.h"
+#include "testing/test_host.h"
 #include "testing/ui_tester.h"
 
 namespace parvola {

@@ -13,7 +13,6 @@
 #include "app/routing/routes.g.h"
 #include "app/routing/routes.h"
 #include "app/ui/space/presentation/screens/space_screen.h"
-#include "testing/test_host.h"
 #include "framework/routing/resolution.h"
 #include "framework/routing/router.h"
 #include "framework/ui/app_frame.h"
@@ -21,6 +20,7 @@
 #include "framework/ui/provider.h"
 #include "framework/ui/text.h"
 #include "testing/pump.h"
+#include "testing/test_host.h"
 #include "testing/ui_tester.h"
 
 namespace parvola {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/event_loop_access.h"
 #include "testing/pump.h"
 
 namespace parvola::async {
@@ -48,9 +49,9 @@ TEST(EventLoop, RunUntilIdleGivesUpOnATaskThatKeepsReposting) {
   };
   int count = 0;
   EventLoop::post(Repost{&count});
-  EXPECT_FALSE(EventLoop::run_until_idle(50));
+  EXPECT_FALSE(testing::EventLoopAccess::run_until_idle(50));
   EXPECT_LT(count, 500);
-  EXPECT_TRUE(EventLoop::run_until_idle());
+  EXPECT_TRUE(testing::EventLoopAccess::run_until_idle());
   EXPECT_EQ(count, 500);
 }
 

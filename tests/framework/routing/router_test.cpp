@@ -7,13 +7,13 @@
 
 #include <memory>
 
-#include "testing/test_host.h"
 #include "framework/routing/error_page.h"
 #include "framework/ui/app_frame.h"
 #include "framework/ui/selectable_text.h"
 #include "framework/ui/text.h"
 #include "framework/ui/top_bar.h"
 #include "testing/pump.h"
+#include "testing/test_host.h"
 #include "testing/ui_tester.h"
 
 namespace parvola::routing {

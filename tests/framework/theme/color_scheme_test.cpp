@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include <QJsonObject>
 #include <QStringList>
 
 #include "fixtures.h"
-#include "framework/cpu/vector_state.h"
-#include "framework/theme/color/hct.h"
 #include "testing/dirty_vector_state.h"
 
 namespace parvola::theme {
@@ -117,22 +113,12 @@ TEST(TonalSpotScheme, SameSeedGivesEqualSchemes) {
 }
 
 // Qt's AVX code may have left the upper vector state dirty just before a
-// scheme is asked for: the scheme is the same to the bit, and is computed
-// with the state cleared.
-TEST(TonalSpotScheme, IsComputedCleanAfterQtLeftTheVectorStateDirty) {
+// scheme is asked for: the scheme is the same to the bit. (Theme::from_seed
+// clears the state first, for speed; see the theme's tests.)
+TEST(TonalSpotScheme, IsTheSameAfterQtLeftTheVectorStateDirty) {
   const ColorScheme expected = tonal_spot_scheme(0xFF673AB7, false);
   if (!parvola::testing::dirty_upper_vector_state()) GTEST_SKIP() << "this processor or compiler cannot show the state";
-  const ColorScheme actual = tonal_spot_scheme(0xFF673AB7, false);
-  const std::optional<bool> in_use_after = cpu::upper_vector_state_in_use();
-  EXPECT_EQ(actual, expected);
-
-  // The control: the same kind of maths without the scheme's clear. Some
-  // processors report the state clean again once the maths library has
-  // overwritten the registers; there the state after the scheme cannot tell.
-  parvola::testing::dirty_upper_vector_state();
-  (void)Hct::from_argb(0xFF673AB7);
-  if (cpu::upper_vector_state_in_use() == false) GTEST_SKIP() << "the maths library already clears the state here";
-  EXPECT_EQ(in_use_after, false);
+  EXPECT_EQ(tonal_spot_scheme(0xFF673AB7, false), expected);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "framework/cpu/vector_state.h"
 #include "framework/theme/theme_set.h"
+#include "testing/dirty_vector_state.h"
 
 namespace parvola::theme {
 namespace {
@@ -16,6 +20,25 @@ TEST(Theme, ComputedTwiceFromTheSameSeedIsEqual) {
   EXPECT_EQ(first.palette(), second.palette());
   EXPECT_NE(first, Theme::from_seed(seed, Brightness::dark));
   EXPECT_NE(first, Theme::from_seed(0xFF6750A4, Brightness::light));
+}
+
+// Qt's AVX code may have left the upper vector state dirty just before a
+// theme is made: its scheme is computed with the state cleared, and is the
+// same to the bit.
+TEST(Theme, ItsSchemeIsComputedCleanAfterQtLeftTheVectorStateDirty) {
+  const Theme expected = Theme::from_seed(seed, Brightness::light);
+  if (!parvola::testing::dirty_upper_vector_state()) GTEST_SKIP() << "this processor or compiler cannot show the state";
+  const Theme actual = Theme::from_seed(seed, Brightness::light);
+  const std::optional<bool> in_use_after = cpu::upper_vector_state_in_use();
+  EXPECT_EQ(actual, expected);
+
+  // The control: the scheme's maths alone, which clears nothing. Some
+  // processors report the state clean again once the maths library has
+  // overwritten the registers; there the state after the theme cannot tell.
+  parvola::testing::dirty_upper_vector_state();
+  (void)tonal_spot_scheme(seed, false);
+  if (cpu::upper_vector_state_in_use() == false) GTEST_SKIP() << "the maths library already clears the state here";
+  EXPECT_EQ(in_use_after, false);
 }
 
 // Equality is member-wise: a change anywhere, down to one text style, shows.

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPaintEngine>
-#include <QPainterPath>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTest>
 #include <cmath>
@@ -245,11 +245,20 @@ class DirtyingFillDevice final : public QPaintDevice {
   QPaintEngine* paintEngine() const override { return &engine; }
   int metric(PaintDeviceMetric metric) const override {
     switch (metric) {
-      case PdmWidth: case PdmHeight: return 48;
-      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
-      default: return 32;
+      case PdmWidth:
+      case PdmHeight:
+        return 48;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return 32;
     }
   }
   mutable Engine engine;

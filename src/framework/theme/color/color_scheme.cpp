@@ -3,7 +3,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "framework/cpu/vector_state.h"
 #include "framework/theme/color/dynamic_scheme.h"
 #include "framework/theme/color/hct.h"
 #include "framework/theme/color/material_dynamic_colors.h"
@@ -106,9 +105,6 @@ class ToneCache {
 }  // namespace
 
 ColorScheme tonal_spot_scheme(std::uint32_t seed_argb, bool is_dark, double contrast_level) {
-  // Hundreds of maths-library calls follow, mostly SSE-encoded: run them
-  // clean whatever AVX code Qt ran before (see clear_upper_vector_state).
-  cpu::clear_upper_vector_state();
   const DynamicScheme scheme = DynamicScheme::tonal_spot(Hct::from_argb(seed_argb), is_dark, contrast_level);
   ToneCache cache;
   ColorScheme colors;

@@ -126,6 +126,8 @@ inline constexpr std::array<ColorRole, 49> color_roles{{
 /// hue with chroma 36, secondary chroma 16, tertiary at hue + 60 with chroma
 /// 24, neutrals 6 and 8, error hue 25 chroma 84. The seed's alpha is ignored.
 /// contrast_level is in [-1, 1]; 0 is standard contrast. Pure, thread-safe.
+/// Fastest with the upper vector state clean, as Theme::from_seed leaves it
+/// (see cpu::clear_upper_vector_state).
 ColorScheme tonal_spot_scheme(std::uint32_t seed_argb, bool is_dark, double contrast_level = 0.0);
 
 }  // namespace parvola::theme

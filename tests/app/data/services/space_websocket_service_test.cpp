@@ -46,8 +46,8 @@ concept ChannelReplaceable = requires(Service& service) {
   service.channel() = typename Service::Channel{};
 };
 template <typename Service>
-concept ChannelMovable = std::is_constructible_v<typename Service::Channel,
-                                                 decltype(std::move(std::declval<Service&>().channel()))>;
+concept ChannelMovable =
+    std::is_constructible_v<typename Service::Channel, decltype(std::move(std::declval<Service&>().channel()))>;
 static_assert(!ChannelReplaceable<SpaceWebSocketServiceImpl>, "the service's channel can be replaced");
 static_assert(!ChannelMovable<SpaceWebSocketServiceImpl>, "the service's channel can be moved out");
 
