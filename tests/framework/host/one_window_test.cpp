@@ -1,12 +1,17 @@
 // One window per user and session, whatever happens: an instance stopped
-// while launches come, a burst of launches, a full peer table, the display
+// while launches come, a burst of launches, a flood of idle connections, the display
 // or the runtime directory spelt several ways, odd runtime directories
 // (full, read-only, filling up under a running instance), a temporary
 // directory another user could change, refused arguments. Real
 // launches of the host probe, each in its own process. Unix only: the
 // instance is stopped and resumed with signals.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -15,11 +20,18 @@
 #include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "framework/host/handover_protocol.h"
 #include "framework/host/instance_address.h"
 #include "launch.h"
 #include "run_until.h"
@@ -187,6 +199,135 @@ TEST_F(OneWindow, AFullPeerTableMakesALaunchWaitNotOpenASecondWindow) {
   }));
   expect_forwarded({"parvola://space/through"});
   EXPECT_TRUE(first->wait_for("pushed /space/through "));
+}
+
+// Connections of this user that hold on to the instance, as a program
+// stuck in a loop would: `count` of them open at all times, each one the
+// instance drops made again at once, from several threads. Idle ones send
+// nothing; the others send a whole message and never confirm.
+class Flood {
+ public:
+  enum class Kind : std::uint8_t { idle, unconfirmed };
+
+  Flood(const QString& server_name, Kind kind, int count)
+      : path_(QFile::encodeName(server_name)), kind_(kind), count_(count) {
+    for (auto& thread : threads_) thread = std::thread([this] { run(); });
+  }
+  ~Flood() {
+    stop_ = true;
+    for (auto& thread : threads_) thread.join();
+    for (const int fd : open_) ::close(fd);
+  }
+  Flood(const Flood&) = delete;
+  Flood& operator=(const Flood&) = delete;
+
+  /// The connections made (and their messages sent) so far.
+  [[nodiscard]] int made() const { return made_; }
+  /// Whether all `count` were open at once at some point.
+  [[nodiscard]] bool reached() const { return reached_; }
+
+ private:
+  static constexpr int kThreads = 4;
+
+  void run() {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path_.constData(), static_cast<std::size_t>(path_.size()));
+    const QByteArray message = handover::encode({handover::launch_time(), "parvola://space/never-confirmed", {}});
+    while (!stop_) {
+      if (close_dropped() >= count_) {
+        reached_ = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the pace of the loop, not a wait for anything
+        continue;
+      }
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return;
+      // A connect waits while the instance's queue is full: not for ever.
+      const timeval wait{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        continue;
+      }
+      if (kind_ == Kind::unconfirmed) {
+        (void)::send(fd, message.constData(), static_cast<std::size_t>(message.size()), MSG_NOSIGNAL);
+      }
+      const std::lock_guard lock(mutex_);
+      open_.push_back(fd);
+      ++made_;
+    }
+  }
+
+  // Closes the connections the instance has dropped; how many are left.
+  int close_dropped() {
+    const std::lock_guard lock(mutex_);
+    std::vector<pollfd> polled;
+    for (const int fd : open_) polled.push_back({fd, POLLRDHUP, 0});
+    ::poll(polled.data(), polled.size(), 0);
+    open_.clear();
+    for (const pollfd& p : polled) {
+      if ((p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+        ::close(p.fd);
+      } else {
+        open_.push_back(p.fd);
+      }
+    }
+    return static_cast<int>(open_.size());
+  }
+
+  QByteArray path_;
+  Kind kind_;
+  int count_;
+  std::mutex mutex_;
+  std::vector<int> open_;
+  std::atomic<int> made_ = 0;
+  std::atomic<bool> reached_ = false;
+  std::atomic<bool> stop_ = false;
+  std::array<std::thread, kThreads> threads_;
+};
+
+// However many connections of this user hold on to the instance without a
+// hand-over (by the hundred, and past the instance's limit of open files),
+// a launch that comes while they pour in hands its link over: the window
+// keeps running, and the launch neither takes over nor has anything to say.
+// The instance takes every connection.
+TEST_F(OneWindow, AFloodOfPeersNeverMakesALaunchTakeOver) {
+  const struct {
+    const char* name;
+    Flood::Kind kind;
+    int count;
+    rlim_t open_files;  // the instance's limit once it runs; 0: its own
+  } rows[] = {
+      {"40 that never confirm", Flood::Kind::unconfirmed, 40, 0},
+      {"1000 idle", Flood::Kind::idle, 1000, 0},
+      {"300 idle past 32 open files", Flood::Kind::idle, 300, 32},
+      {"40 that never confirm past 32 open files", Flood::Kind::unconfirmed, 40, 32},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto first = launch({"parvola://space/first"});
+    ASSERT_TRUE(first->wait_for("initial "));
+    if (row.open_files != 0) {
+      const rlimit limit{row.open_files, row.open_files};
+      ASSERT_EQ(::prlimit(static_cast<pid_t>(first->pid()), RLIMIT_NOFILE, &limit, nullptr), 0);
+    }
+    {
+      const Flood flood(server_name(), row.kind, row.count);
+      ASSERT_TRUE(run_until([&] { return flood.made() >= std::min(row.count, 30); }));
+      auto later = launch({"parvola://space/through"});
+      ASSERT_TRUE(settled(*later));
+      EXPECT_EQ(later->lines().size(), 1);
+      EXPECT_TRUE(later->forwarded()) << later->lines().join(u',').toStdString();
+      EXPECT_EQ(later->exit_code(), 0);
+      EXPECT_EQ(our_lines(later->standard_error()), QList<QByteArray>{});
+      EXPECT_TRUE(first->wait_for("pushed /space/through "));
+      EXPECT_TRUE(run_until([&] { return flood.reached(); }, std::chrono::seconds(60)))
+          << "the instance took " << flood.made() << " connections";
+    }
+    EXPECT_TRUE(first->running());
+    EXPECT_FALSE(first->said(QStringLiteral("superseded")));
+    first->kill();
+  }
 }
 
 // ":59", ":59.0", "unix:59" and "unix/:59" name one display, so one session.
