@@ -30,8 +30,8 @@ TEST(InstanceAddress, TheWindowsPipeIsBoundToTheUserAndTheSession) {
       {"another user", InstanceAddress::for_windows_session(
                            kParvola, QStringLiteral("S-1-5-21-1004336348-1177238915-682003330-1002"), 1, kTemp)},
       {"another application",
-       InstanceAddress::for_windows_session({.scheme = QStringLiteral("other"), .name = QStringLiteral("other")},
-                                            kUser, 1, kTemp)},
+       InstanceAddress::for_windows_session({.scheme = QStringLiteral("other"), .name = QStringLiteral("other")}, kUser,
+                                            1, kTemp)},
   };
   for (const Row& row : others) {
     SCOPED_TRACE(row.what);

@@ -550,6 +550,112 @@ TEST_F(OneWindow, AnInstanceStaysTheOneReachedWhateverBecomesOfItsRuntimeDirecto
   expect_forwarded_to(next, QStringLiteral("/space/room-again"));
 }
 
+// The address of an instance in `directory`: the link named after the
+// application that leads to its socket; empty when there is none.
+QString address_in(const QString& directory) {
+  for (const QFileInfo& entry : QDir(directory).entryInfoList({QStringLiteral("parvola*.sock")}, QDir::System)) {
+    if (entry.isSymLink()) return entry.filePath();
+  }
+  return {};
+}
+
+// Connections to a socket bound in `directory`, accepted or waiting to be,
+// as the kernel lists them: each has the address its server bound.
+int connections_into(const QString& directory) {
+  QFile table(QStringLiteral("/proc/net/unix"));
+  if (!table.open(QIODevice::ReadOnly)) return -1;
+  int count = 0;
+  for (const QByteArray& line : table.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    constexpr int kListening = 0x10000;  // __SO_ACCEPTCON
+    if (fields.size() >= 8 && fields[7].startsWith(QFile::encodeName(directory) + '/') &&
+        (fields[3].toInt(nullptr, 16) & kListening) == 0) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// A stopped instance whose runtime directory has filled up since it
+// started: a launch gives up on it, as on any instance that does not
+// answer, but the directory has no room for the lock and the socket of a
+// new one. The launch takes the name from the silent instance (removing a
+// name needs no room) and starts in the next place; the old instance steps
+// aside when it wakes, and later launches reach the new one.
+TEST_F(OneWindow, AStoppedInstanceInAFullRuntimeDirectoryIsTakenOverInTheNextPlace) {
+  QTemporaryDir machine;
+  ASSERT_TRUE(machine.isValid());
+  const QString run = make_directory(machine, QStringLiteral("run"), 0700);
+  const QProcessEnvironment environment = with_places(make_directory(machine, QStringLiteral("tmp"), 0700));
+  std::string why_not;
+  const auto mount = ScratchMount::tmpfs(run, "size=256k,nr_inodes=64,mode=0700", why_not);
+  if (!mount) GTEST_SKIP() << why_not;
+
+  Launch first(run, {"parvola://space/first"}, environment);
+  ASSERT_TRUE(first.wait_for("initial "));
+  ASSERT_EQ(first.lines().front(), QStringLiteral("initial /space/first serving"));
+  testing::fill_blocks(run);
+  testing::fill_inodes(run);
+  stop(first);
+  Launch second(run, {"parvola://space/second"}, environment);
+  ASSERT_TRUE(settled(second));
+  EXPECT_EQ(second.lines().value(0), QStringLiteral("initial /space/second serving"));
+  resume(first);
+  ASSERT_TRUE(first.wait_for_exit());
+  EXPECT_EQ(first.lines(), (QStringList{"initial /space/first serving", "superseded"}));
+
+  Launch third(run, {"parvola://space/third"}, environment);
+  ASSERT_TRUE(third.wait_for_exit());
+  EXPECT_TRUE(third.forwarded()) << third.lines().join(u',').toStdString();
+  EXPECT_TRUE(second.wait_for("pushed /space/third "));
+  second.kill();
+  const QList<QByteArray> said = our_lines(second.standard_error());
+  ASSERT_EQ(said.size(), 2) << said.join('\n').toStdString();
+  EXPECT_TRUE(said[0].startsWith("parvola: " + QFile::encodeName(run) + " cannot hold the instance's files ("))
+      << said[0].toStdString();
+  EXPECT_TRUE(said[0].endsWith(" instead")) << said[0].toStdString();
+  EXPECT_TRUE(said[1].startsWith("parvola: the window already open has not answered for 3 s")) << said[1].toStdString();
+}
+
+// A launch that finds its instance gone looks up again where the instance
+// lives: the runtime directory may have room again since that instance
+// started in the next place. Here the instance in the temporary directory
+// is killed while a launch waits on it, once the runtime directory has room
+// again: the launch starts in the runtime directory, where every later
+// launch looks first, not in the place it looked up before.
+TEST_F(OneWindow, ALaunchWhoseInstanceIsGoneLooksThePlaceUpAgain) {
+  QTemporaryDir machine;
+  ASSERT_TRUE(machine.isValid());
+  const QString run = make_directory(machine, QStringLiteral("run"), 0700);
+  const QString temp = make_directory(machine, QStringLiteral("tmp"), 0700);
+  const QProcessEnvironment environment = with_places(temp);
+  std::string why_not;
+  const auto mount = ScratchMount::tmpfs(run, "size=256k,nr_inodes=64,mode=0700", why_not);
+  if (!mount) GTEST_SKIP() << why_not;
+  testing::fill_blocks(run);
+  testing::fill_inodes(run);
+
+  Launch first(run, {"parvola://space/first"}, environment);
+  ASSERT_TRUE(first.wait_for("initial "));
+  const QString place = QStringLiteral("%1/parvola-%2").arg(temp).arg(::getuid());
+  ASSERT_FALSE(address_in(place).isEmpty());
+  ASSERT_EQ(connections_into(place), 0);
+  stop(first);
+  Launch second(run, {"parvola://space/second"}, environment);
+  // It has found the instance, and waits for its answer.
+  ASSERT_TRUE(run_until([&] { return connections_into(place) >= 1; }));
+  testing::unfill(run);
+  first.kill();
+
+  ASSERT_TRUE(settled(second));
+  EXPECT_EQ(second.lines().value(0), QStringLiteral("initial /space/second serving"));
+  EXPECT_FALSE(address_in(run).isEmpty()) << "the new instance is not in the runtime directory";
+  Launch third(run, {"parvola://space/third"}, environment);
+  ASSERT_TRUE(third.wait_for_exit());
+  EXPECT_TRUE(third.forwarded()) << third.lines().join(u',').toStdString();
+  EXPECT_TRUE(second.wait_for("pushed /space/third "));
+}
+
 // With a temporary directory that anyone may write in and that is not
 // sticky, another user could rename the instance's directory away and the
 // next launch would open a second window: the instance lives in the cache
