@@ -113,7 +113,7 @@ class OneWindow : public ::testing::Test {
 };
 
 // The instance is stopped; a launch gives up on it, starts its own window
-// and takes the address. When the first wakes, it acts on nothing that
+// and takes the address, and says so. When the first wakes, it acts on nothing that
 // waited for it, steps aside and quits, and its closing leaves the address
 // to the new instance.
 TEST_F(OneWindow, AStoppedInstanceIsTakenOverAndStepsAsideWhenItWakes) {
@@ -134,6 +134,10 @@ TEST_F(OneWindow, AStoppedInstanceIsTakenOverAndStepsAsideWhenItWakes) {
   expect_forwarded({"parvola://space/third"});
   EXPECT_TRUE(second->wait_for("pushed /space/third "));
   EXPECT_TRUE(second->running());
+  second->kill();
+  EXPECT_EQ(our_lines(second->standard_error()),
+            QList<QByteArray>{"parvola: the window already open has not answered for 3 s; this launch opens a window "
+                              "of its own and takes over"});
 }
 
 // Ten launches at once while the instance is stopped: one of them becomes
