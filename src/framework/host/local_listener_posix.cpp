@@ -56,6 +56,35 @@ struct LocalListener::Platform {
   std::unique_ptr<QSocketNotifier> notifier;
   QTimer retry;
   QString error;
+
+  // Takes the connections waiting in the queue, a turn's worth.
+  void accept_pending(const Accepted& accepted, const MakeRoom& make_room) {
+    for (int i = 0; i < kAcceptsPerTurn && fd >= 0; ++i) {
+      const int connection = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (connection >= 0) {
+        auto* socket = new QLocalSocket;
+        if (socket->setSocketDescriptor(connection)) {
+          accepted(socket);
+        } else {
+          ::close(connection);
+          delete socket;
+        }
+        continue;
+      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+      // EMFILE, ENFILE, ENOBUFS, ENOMEM: a connection being served makes
+      // room, or accepting waits for one to close. The queue keeps the
+      // connection meanwhile. The kernel says EMFILE before it looks at the
+      // queue: only a connection waiting there is worth another's place.
+      const bool out_of_descriptors = errno == EMFILE || errno == ENFILE;
+      if (out_of_descriptors && !waiting(fd)) return;
+      if (out_of_descriptors && make_room()) continue;
+      notifier->setEnabled(false);
+      retry.start(kPauseWhenOut);
+      return;
+    }
+  }
 };
 
 LocalListener::LocalListener(QObject* context, Accepted accepted, MakeRoom make_room)
@@ -104,33 +133,8 @@ bool LocalListener::listen(const QString& name) {
   p.fd = fd;
   p.path = path;
   p.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-  QObject::connect(p.notifier.get(), &QSocketNotifier::activated, context_, [this] {
-    Platform& p = *platform_;
-    for (int i = 0; i < kAcceptsPerTurn && p.fd >= 0; ++i) {
-      const int connection = ::accept4(p.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (connection >= 0) {
-        auto* socket = new QLocalSocket;
-        if (socket->setSocketDescriptor(connection)) {
-          accepted_(socket);
-        } else {
-          ::close(connection);
-          delete socket;
-        }
-        continue;
-      }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-      if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
-      // EMFILE, ENFILE, ENOBUFS, ENOMEM: a connection being served makes
-      // room, or accepting waits for one to close. The queue keeps the
-      // connection meanwhile. The kernel says EMFILE before it looks at the
-      // queue: only a connection waiting there is worth another's place.
-      if ((errno == EMFILE || errno == ENFILE) && !waiting(p.fd)) return;
-      if ((errno == EMFILE || errno == ENFILE) && make_room_()) continue;
-      p.notifier->setEnabled(false);
-      p.retry.start(kPauseWhenOut);
-      return;
-    }
-  });
+  QObject::connect(p.notifier.get(), &QSocketNotifier::activated, context_,
+                   [this] { platform_->accept_pending(accepted_, make_room_); });
   return true;
 }
 
