@@ -195,6 +195,45 @@ std::optional<int> lacks_room(const InstanceAddress& address) {
   return error;
 }
 
+// The places of `session`'s instance, in order.
+std::vector<Place> places_of(const UnixSession& session, const AppIdentity& identity) {
+  const QByteArray runtime_dir = canonical(session.runtime_dir);
+  const QString display_tag = InstanceAddress::session_tag(session.display);
+  // Elsewhere the directory may serve several sessions, and a shared home
+  // several machines.
+  const QString shared_name =
+      identity.name + u'-' +
+      InstanceAddress::session_tag(runtime_dir + '\n' + session.display + '\n' + session.host_name);
+  const QByteArray app = QFile::encodeName(identity.name);
+  std::vector<Place> places{
+      {Place::Kind::runtime,
+       runtime_dir,
+       {},
+       display_tag.isEmpty() ? identity.name : identity.name + u'-' + display_tag},
+      {Place::Kind::temporary, session.temp_dir, app + '-' + QByteArray::number(session.uid), shared_name},
+  };
+  if (session.cache_dir.startsWith('/')) {
+    places.push_back({Place::Kind::cache, session.cache_dir, app + "-instance", shared_name});
+  }
+  return places;
+}
+
+// An instance already running in one of `places`, wherever the rules put
+// it when it started.
+std::optional<FoundAddress> running_instance(const std::vector<Place>& places, uid_t uid, const AppIdentity& identity) {
+  QStringList refusals;
+  for (const Place& place : places) {
+    const auto verdict = examine(place, uid, Making::look_only);
+    if (const auto* refusal = std::get_if<Refusal>(&verdict)) {
+      if (!refusal->why.isEmpty()) refusals << refusal->why;
+    } else if (const auto& address = std::get<InstanceAddress>(verdict); listening(address)) {
+      if (refusals.isEmpty()) return FoundAddress{address, std::nullopt};
+      return FoundAddress{address, notice::lives_instead(identity, refusals, shown(directory_of(address)))};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 QByteArray UnixSession::display_key(QByteArrayView wayland_display, QByteArrayView x_display) {
@@ -248,41 +287,12 @@ UnixSession UnixSession::of_process() {
 }
 
 AddressLookup address_for_session(const UnixSession& session, const AppIdentity& identity) {
+  const std::vector<Place> places = places_of(session, identity);
   const auto uid = static_cast<uid_t>(session.uid);
-  const QByteArray runtime_dir = canonical(session.runtime_dir);
-  const QString display_tag = InstanceAddress::session_tag(session.display);
-  // Elsewhere the directory may serve several sessions, and a shared home
-  // several machines.
-  const QString shared_name =
-      identity.name + u'-' +
-      InstanceAddress::session_tag(runtime_dir + '\n' + session.display + '\n' + session.host_name);
-  const QByteArray app = QFile::encodeName(identity.name);
-  std::vector<Place> places{
-      {Place::Kind::runtime,
-       runtime_dir,
-       {},
-       display_tag.isEmpty() ? identity.name : identity.name + u'-' + display_tag},
-      {Place::Kind::temporary, session.temp_dir, app + '-' + QByteArray::number(session.uid), shared_name},
-  };
-  if (session.cache_dir.startsWith('/')) {
-    places.push_back({Place::Kind::cache, session.cache_dir, app + "-instance", shared_name});
-  }
-
-  // An instance already running in one of the places, wherever the rules
-  // put it when it started.
-  QStringList refusals;
-  for (const Place& place : places) {
-    const auto verdict = examine(place, uid, Making::look_only);
-    if (const auto* refusal = std::get_if<Refusal>(&verdict)) {
-      if (!refusal->why.isEmpty()) refusals << refusal->why;
-    } else if (const auto& address = std::get<InstanceAddress>(verdict); listening(address)) {
-      if (refusals.isEmpty()) return FoundAddress{address, std::nullopt};
-      return FoundAddress{address, notice::lives_instead(identity, refusals, shown(directory_of(address)))};
-    }
-  }
+  if (std::optional<FoundAddress> running = running_instance(places, uid, identity)) return *running;
 
   // None: the first place that can hold a new one.
-  refusals.clear();
+  QStringList refusals;
   for (const Place& place : places) {
     const auto verdict = examine(place, uid, Making::make_missing);
     if (const auto* refusal = std::get_if<Refusal>(&verdict)) {
