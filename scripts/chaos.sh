@@ -2,9 +2,9 @@
 # The long chaos run of one window per user (tests/chaos/one_window_chaos.py):
 # bursts of 1, 10 and 40 launches with and without a live instance, the
 # instance stopped and resumed at random moments, killed while launches hand
-# over, its peer table filled with idle connections; after each round one
+# over, floods of idle and never-confirming connections; after each round one
 # window, one listening socket, every acknowledged link shown and the last
-# one on show. ./test runs 8 rounds with seed 1; this runs many more.
+# one on show. ./test runs 9 rounds with seed 1 (each kind once); this runs many more.
 #
 #   scripts/chaos.sh                    200 rounds, seed from the clock
 #   CHAOS_ROUNDS=50 CHAOS_SEED=3 scripts/chaos.sh

@@ -11,8 +11,10 @@ own, with or without a live instance (killed, leaving its address behind, or
 its window closed, which must leave nothing behind), and at random moments
 stops the instance (SIGSTOP) and resumes it later (sometimes past a launch's
 patience, so that a launch takes over), kills it (SIGKILL) while launches
-hand over, or fills its peer table with idle connections. Once the round
-settles it checks:
+hand over, or floods it, for the whole burst, with connections of the same
+user that hold on: 300 to 1,000 idle ones, or 24 to 40 that send a whole
+message and never confirm (each one the instance drops is made again at
+once). Once the round settles it checks:
 
   - exactly one visible window named "Parvola" (xdotool);
   - exactly one listening socket in the runtime directory (/proc/net/unix);
@@ -27,6 +29,10 @@ settles it checks:
     stopped); only a link handed to an instance that this test killed right
     after may be lost with it, and a link the instance took while a link
     clicked after it was on show is not shown (its launch says "outdated");
+  - no window ever shows a link clicked before one it showed earlier (the
+    launches' own times, which order the links, are compared);
+  - a flood never makes a launch take over: the instance that was live
+    before a flooded burst is the one left, and no launch said it took over;
   - a link handed over once the round has settled is the one on show.
 
 The launches are the host probe (--probe): the host's own start-up with a
@@ -46,6 +52,7 @@ import random
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -69,7 +76,10 @@ SCENARIOS = [
     (40, "live", "stop-short"),
     (10, "live", "kill"),
     (40, "live", "stop-long"),
+    (10, "live", "unconfirmed"),
 ]
+FLOODS = ("idle", "unconfirmed")
+TAKES_OVER = "takes over"  # the launch's words when it gives up on a silent instance
 
 
 class Process:
@@ -78,6 +88,7 @@ class Process:
     def __init__(self, argv, env, link, error_path):
         self.link = link
         self.lines = []
+        self.launched_at = None  # by the clock that orders links
         self.exit_code = None
         self.error_path = error_path
         with open(error_path, "wb") as error:
@@ -89,7 +100,11 @@ class Process:
 
     def _read(self):
         for line in self.popen.stdout:
-            self.lines.append(line.rstrip("\n"))
+            line = line.rstrip("\n")
+            if line.startswith("launched "):
+                self.launched_at = int(line.split(" ")[1])
+            else:
+                self.lines.append(line)
         self.exit_code = self.popen.wait()
 
     def forwarded_at(self):
@@ -132,6 +147,81 @@ class Process:
                 pass
 
 
+def handover_message(link):
+    """A whole hand-over message for `link`, as a launch that starts now
+    writes it (handover_protocol.h): length, version, time on the
+    monotonic clock, link, no startup id, no token."""
+    body = bytes([1]) + struct.pack(">q", time.monotonic_ns()) + struct.pack(">H", len(link)) + link + b"\0\0\0\0"
+    return struct.pack(">I", len(body)) + body
+
+
+class Flood:
+    """Connections of the same user that hold on to the instance, as a
+    program stuck in a loop would: `count` open at all times, each one the
+    instance drops made again at once, from a few threads. Idle ones send
+    nothing; the others send a whole message and never confirm."""
+
+    def __init__(self, address, kind, count):
+        self.address = address
+        self.message = handover_message(b"parvola:/space/never-confirmed") if kind == "unconfirmed" else None
+        self.count = count
+        self.open = []
+        self.made = 0
+        self.lock = threading.Lock()
+        self.stopping = threading.Event()
+        self.threads = [threading.Thread(target=self._run, daemon=True) for _ in range(4)]
+        for thread in self.threads:
+            thread.start()
+
+    def _run(self):
+        while not self.stopping.is_set():
+            with self.lock:
+                enough = len(self.open) >= self.count
+                if enough:
+                    left = []
+                    for s in self.open:
+                        if self._dropped(s):
+                            s.close()
+                        else:
+                            left.append(s)
+                    self.open = left
+                    enough = len(left) >= self.count
+            if enough:
+                self.stopping.wait(0.01)  # the pace of the loop, not a wait for anything
+                continue
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            s.settimeout(1.0)  # a connect waits while the queue is full: not for ever
+            try:
+                s.connect(self.address)
+                s.settimeout(None)  # blocking from here on: recv() takes its flags as they are
+                if self.message:
+                    s.send(self.message)
+            except OSError:
+                s.close()
+                continue
+            with self.lock:
+                self.open.append(s)
+                self.made += 1
+
+    @staticmethod
+    def _dropped(s):
+        try:
+            return s.recv(1, socket.MSG_DONTWAIT | socket.MSG_PEEK) == b""
+        except BlockingIOError:
+            return False
+        except OSError:
+            return True
+
+    def stop(self):
+        self.stopping.set()
+        for thread in self.threads:
+            thread.join()
+        with self.lock:
+            for s in self.open:
+                s.close()
+            self.open = []
+
+
 class Chaos:
     def __init__(self, args):
         self.args = args
@@ -146,6 +236,7 @@ class Chaos:
         self.current = "start"
         self.planned = []
         self.figures = {"rounds": 0, "launches": 0, "takeovers": 0, "kills": 0, "closed": 0, "stops": 0, "idle_peers": 0,
+                        "unconfirmed_peers": 0,
                         "lost_with_a_killed_instance": 0, "outdated": 0, "emptied_by_the_kill": 0, "x_refused": 0, "settle_max_s": 0.0}
 
     # --- set-up and clean-up -------------------------------------------------
@@ -172,7 +263,7 @@ class Chaos:
         for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"):
             env.pop(name, None)
         env.update({"DISPLAY": f":{display}", "XDG_RUNTIME_DIR": self.runtime,
-                    "QT_QPA_PLATFORM": "xcb", "TMPDIR": self.work,
+                    "QT_QPA_PLATFORM": "xcb", "TMPDIR": self.work, "HOST_PROBE_TIMES": "1",
                     "DBUS_SESSION_BUS_ADDRESS": self.start_bus()})
         self.env = env
 
@@ -275,7 +366,7 @@ class Chaos:
         if self.planned:
             return self.planned.pop()
         return (self.rng.choice([1, 10, 40]), self.rng.choice(["live", "live", "live", "killed", "closed"]),
-                self.rng.choice(["none", "stop-short", "stop-long", "kill", "idle"]))
+                self.rng.choice(["none", "stop-short", "stop-long", "kill", "idle", "unconfirmed"]))
 
     def round(self, number):
         size, before, action = self.scenario(number)
@@ -297,18 +388,13 @@ class Chaos:
                 assert not left, f"round {number}: the closed instance left {left}"
                 self.figures["closed"] += 1
         before = set(id(p) for p in self.processes)
-        idle = []
-        if action == "idle" and self.address():
-            for _ in range(self.rng.randint(8, 30)):
-                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                s.setblocking(False)
-                try:
-                    s.connect(self.address())
-                except (BlockingIOError, OSError):
-                    pass
-                idle.append(s)
-            self.figures["idle_peers"] += len(idle)
+        flood = None
         target = self.instance()
+        if action in FLOODS and self.address() and target is not None:
+            count = self.rng.randint(300, 1000) if action == "idle" else self.rng.randint(24, 40)
+            flood = Flood(self.address(), action, count)
+            self.wait_until(lambda: flood.made >= min(count, 30), "the flood to start")
+        target_before_flood = target if flood else None
         started = time.monotonic()
         killed_at = None
         # The instance is stopped before the burst or while it hands over,
@@ -319,7 +405,7 @@ class Chaos:
             self.figures["stops"] += 1
             time.sleep(self.rng.uniform(0.0, 0.5))
         burst = [self.launch() for _ in range(size)]
-        if action != "none" and action != "idle" and target is not None:
+        if action != "none" and action not in FLOODS and target is not None:
             time.sleep(self.rng.uniform(0.0, 0.3))
             if action.startswith("stop"):
                 if not stop_first:
@@ -335,8 +421,9 @@ class Chaos:
                 self.figures["kills"] += 1
         if not self.args.app:
             self.wait_until(lambda: all(not p.running() or p.serving() for p in burst), "the burst to settle")
-        for s in idle:
-            s.close()
+        if flood:
+            flood.stop()
+            self.figures["idle_peers" if action == "idle" else "unconfirmed_peers"] += flood.made
         if killed_at is not None:
             self.wait_until(lambda: not target.running(), "the killed instance to be reaped")
             if not self.alive():
@@ -360,7 +447,15 @@ class Chaos:
                                 f"{[(p.pid, p.lines[:2], p.errors()) for p in self.alive()]})")
         settle = time.monotonic() - started
         self.figures["settle_max_s"] = max(self.figures["settle_max_s"], settle)
-        self.check(number, [p for p in self.processes if id(p) not in before], killed_at)
+        launches = [p for p in self.processes if id(p) not in before]
+        if target_before_flood is not None:
+            # The instance was alive and answering all along: nobody took over.
+            assert self.instance() is target_before_flood, \
+                f"round {number}: a launch took over from the flooded instance " \
+                f"{[(p.pid, p.lines[:2], p.errors()) for p in launches if TAKES_OVER in p.errors()]}"
+            said = [p.pid for p in launches if TAKES_OVER in p.errors()]
+            assert not said, f"round {number}: launches {said} took over from the flooded instance"
+        self.check(number, launches, killed_at)
         self.figures["rounds"] += 1
         superseded = sum(1 for p in self.processes if p.said("superseded"))
         print(f"round {number}: {self.current}: settled in {settle:.1f} s, {superseded} stepped aside so far",
@@ -400,10 +495,22 @@ class Chaos:
         stayed = [p for p in self.processes if not p.said("superseded")]
         shown_where_it_counts = [route for p in stayed for route in p.shown()]
         everything_shown = [route for p in self.processes for route in p.shown()]
+        # The launches' own times order the links: no window shows a link
+        # clicked before one it showed earlier, and a link is outdated only
+        # when a link clicked after it was shown.
+        launched_at = {p.link: p.launched_at for p in self.processes if p.launched_at is not None}
+        for p in self.processes:
+            order = [(launched_at[route], route) for route in p.shown() if route in launched_at]
+            backwards = [(a[1], b[1]) for a, b in zip(order, order[1:]) if b[0] <= a[0]]
+            assert not backwards, f"round {number}: {p.pid} showed a link clicked earlier after a later one: {backwards}"
+        newest_shown = max((launched_at[route] for route in everything_shown if route in launched_at), default=None)
         for p in launches:
             acknowledged = p.said("forwarded") or p.said("initial ")
             if not acknowledged:
                 continue
+            if p.outdated() and p.launched_at is not None:
+                assert newest_shown is not None and newest_shown > p.launched_at, \
+                    f"round {number}: {p.link} was called outdated, yet no link clicked after it was shown"
             times = shown_where_it_counts.count(p.link)
             twice = [q.pid for q in self.processes if q.shown().count(p.link) > 1]
             assert not twice, f"round {number}: {p.link} was shown twice by {twice}"

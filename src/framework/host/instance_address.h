@@ -51,7 +51,7 @@ struct InstanceAddress {
 /// move, one without room), what to tell them.
 struct FoundAddress {
   InstanceAddress address;
-  /// One line for standard error, without the application's name.
+  /// One whole line for standard error (notices.h).
   std::optional<QString> notice;
 };
 

@@ -51,6 +51,14 @@ class InstanceClaim {
   [[nodiscard]] static Result claim(const InstanceAddress& address, const QString& expected, InstanceServer& server,
                                     std::chrono::milliseconds lock_wait);
 
+  /// Removes the address's name, without the lock, when it still leads to
+  /// `expected` (a token from published()): the instance there has not
+  /// answered within a launch's patience, and its place has no room for the
+  /// lock of a claim (it filled up after that instance started). That
+  /// instance finds the name gone when it wakes, and steps aside. Whether
+  /// the name went; never on Windows, where it goes with its server.
+  [[nodiscard]] static bool forsake(const InstanceAddress& address, const QString& expected);
+
   ~InstanceClaim();
   InstanceClaim(const InstanceClaim&) = delete;
   InstanceClaim& operator=(const InstanceClaim&) = delete;

@@ -80,6 +80,14 @@ InstanceClaim::Result InstanceClaim::publish(const InstanceAddress& address, con
   return std::unique_ptr<InstanceClaim>(new InstanceClaim(address, own_name));
 }
 
+bool InstanceClaim::forsake(const InstanceAddress& address, const QString& expected) {
+  // Removing a name needs no room; only a launch racing this one for the
+  // same silent instance could have replaced it meanwhile, and it would
+  // have found the same place without room.
+  if (expected.isEmpty() || published(address) != expected) return false;
+  return ::unlink(encoded(address.server_name).constData()) == 0;
+}
+
 bool InstanceClaim::is_current() const { return link_target(address_.server_name) == own_name_; }
 
 void InstanceClaim::unpublish() const { ::unlink(encoded(address_.server_name).constData()); }

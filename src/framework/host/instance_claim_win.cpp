@@ -17,6 +17,8 @@ InstanceClaim::Result InstanceClaim::publish(const InstanceAddress& address, con
   return std::unique_ptr<InstanceClaim>(new InstanceClaim(address, address.server_name));
 }
 
+bool InstanceClaim::forsake(const InstanceAddress& /*address*/, const QString& /*expected*/) { return false; }
+
 bool InstanceClaim::is_current() const { return true; }
 
 void InstanceClaim::unpublish() const {}

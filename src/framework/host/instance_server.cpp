@@ -1,14 +1,11 @@
 #include "framework/host/instance_server.h"
 
-#include <QElapsedTimer>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
 #include <variant>
 
-#include "framework/async/event_loop.h"
 #include "framework/host/direct_link.h"
 #include "framework/host/peer_identity.h"
 
@@ -54,14 +51,16 @@ class InstanceServer::Peer final : public QObject {
 
   /// Starts serving, once in the server's table.
   void start() {
-    since_.start();
     timer_.start(server_.options_.peer_timeout);
     read();  // bytes may have arrived with the connection
   }
 
-  /// How long it has been connected without sending a whole message; -1
-  /// once it has sent one.
-  [[nodiscard]] qint64 idle_ms() const { return step_ == Step::message ? since_.elapsed() : -1; }
+  [[nodiscard]] Step step() const { return step_; }
+
+  /// Takes the bytes that have come but not been read yet, without waiting.
+  void catch_up() {
+    if (step_ != Step::done) socket_->waitForReadyRead(0);
+  }
 
   /// Ends the connection unanswered.
   void drop(const QString& reason) {
@@ -173,70 +172,70 @@ class InstanceServer::Peer final : public QObject {
   QLocalSocket* socket_;
   handover::MessageReader reader_;
   QTimer timer_;
-  QElapsedTimer since_;
   Step step_ = Step::message;
   QString location_;
 };
 
 InstanceServer::InstanceServer(QString scheme, Options options, QObject* parent)
-    : QObject(parent), scheme_(std::move(scheme)), options_(options), server_(std::make_unique<QLocalServer>()) {
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_.get(), &QLocalServer::newConnection, this, &InstanceServer::accept_pending);
-}
+    : QObject(parent),
+      scheme_(std::move(scheme)),
+      options_(options),
+      listener_(std::make_unique<LocalListener>(
+          this, [this](QLocalSocket* socket) { accepted(socket); }, [this] { return make_room(); })) {}
 
 InstanceServer::~InstanceServer() {
   // Peers are children and go first, unannounced.
   const std::vector<Peer*> peers = std::exchange(peers_, {});
   for (Peer* peer : peers) delete peer;
-  server_->close();
+  listener_->close();
 }
 
-bool InstanceServer::listen(const QString& name) {
-  if (server_->listen(name)) return true;
-  if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
-  QLocalServer::removeServer(name);
-  return server_->listen(name);
-}
+bool InstanceServer::listen(const QString& name) { return listener_->listen(name); }
 
-void InstanceServer::close() { server_->close(); }
+void InstanceServer::close() { listener_->close(); }
 
-QString InstanceServer::error_string() const { return server_->errorString(); }
+QString InstanceServer::error_string() const { return listener_->error_string(); }
 
-void InstanceServer::accept_pending() {
-  while (server_->hasPendingConnections()) {
-    if (peer_count() >= options_.max_peers) {
-      // Make room by the peer that has been connected longest without
-      // sending a whole message, once it has had a fair while: a launch
-      // sends its message as it connects, even on a busy machine. Otherwise
-      // the connection waits in the queue.
-      const auto idle = std::find_if(peers_.begin(), peers_.end(), [](Peer* p) { return p->idle_ms() >= 0; });
-      if (idle == peers_.end()) return;  // a peer finishing takes the next
-      const qint64 idle_ms = (*idle)->idle_ms();
-      if (idle_ms < options_.idle_grace.count()) {
-        QTimer::singleShot(std::chrono::milliseconds(options_.idle_grace.count() - idle_ms), this,
-                           &InstanceServer::accept_pending);
-        return;
-      }
-      (*idle)->drop(QStringLiteral("the peer had sent nothing whole while others waited"));
-      continue;
-    }
-    QLocalSocket* socket = server_->nextPendingConnection();
-    if (!peer_is_current_user(socket->socketDescriptor(), PeerRole::client)) {
-      socket->abort();
-      socket->deleteLater();
-      Q_EMIT peer_dropped(QStringLiteral("the peer runs as another user"));
-      continue;
-    }
-    peers_.push_back(new Peer(*this, socket));
-    peers_.back()->start();
+void InstanceServer::accepted(QLocalSocket* socket) {
+  if (!peer_is_current_user(socket->socketDescriptor(), PeerRole::client)) {
+    socket->abort();
+    socket->deleteLater();
+    Q_EMIT peer_dropped(QStringLiteral("the peer runs as another user"));
+    return;
   }
+  peers_.push_back(new Peer(*this, socket));
+  peers_.back()->start();
+}
+
+// The process is out of descriptors: the peer least likely to be a launch
+// on its way goes. A launch sends its message as it connects and confirms
+// as soon as it is answered, so one that has done neither for longest is
+// the likeliest to be idle (what it sent meanwhile is read first: a launch
+// whose message is there is served, not dropped); one answered already has
+// its answer.
+bool InstanceServer::make_room() {
+  const std::vector<Peer*> peers = peers_;  // reading may finish some; they are deleted later
+  for (Peer* peer : peers) {
+    if (peer->step() != Peer::Step::message) continue;
+    peer->catch_up();
+    if (peer->step() == Peer::Step::done) return true;  // dropped for what it sent
+    if (peer->step() == Peer::Step::message) {
+      peer->drop(QStringLiteral("the instance ran out of descriptors for newer connections"));
+      return true;
+    }
+  }
+  for (const Peer::Step step : {Peer::Step::confirmation, Peer::Step::hang_up}) {
+    const auto oldest = std::find_if(peers_.begin(), peers_.end(), [step](Peer* p) { return p->step() == step; });
+    if (oldest == peers_.end()) continue;
+    (*oldest)->drop(QStringLiteral("the instance ran out of descriptors for newer connections"));
+    return true;
+  }
+  return false;
 }
 
 void InstanceServer::finished(Peer* peer) {
   std::erase(peers_, peer);
-  // Connections that waited for a slot, in a later task: this runs inside
-  // the peer's own signals.
-  if (server_->hasPendingConnections()) async::EventLoop::post(this, [this] { accept_pending(); });
+  listener_->room_made();
   if (peers_.empty()) Q_EMIT idle();
 }
 

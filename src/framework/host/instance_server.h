@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "framework/host/handover_protocol.h"
+#include "framework/host/local_listener.h"
 
-class QLocalServer;
+class QLocalSocket;
 
 namespace parvola::host {
 
@@ -25,21 +26,20 @@ namespace parvola::host {
 /// A peer of another user, a garbled or oversized message, a launch time
 /// ahead of this machine's clock, or a peer that has not finished a step
 /// within the peer timeout is dropped without an answer; other peers and the
-/// window are not affected. At most `max_peers` are served at once: when the
-/// table is full, a peer that has been connected for `idle_grace` without
-/// sending a whole message makes room (the oldest first); otherwise later
-/// connections wait in the queue. Nothing received is logged. Fully
-/// asynchronous: it never blocks the UI thread.
+/// window are not affected. Every connection is served as soon as it comes,
+/// however many others are connected (LocalListener): a launch never waits
+/// behind peers that send nothing, or never confirm. Only when the process
+/// runs out of descriptors is one dropped to make room for the next: the
+/// oldest that has sent no whole message, else the oldest that has not
+/// confirmed, else the oldest waiting for the launch to hang up (nothing is
+/// acted on for any of them, and a launch among them asks again). Nothing
+/// received is logged. Fully asynchronous: it never blocks the UI thread.
 class InstanceServer final : public QObject {
   Q_OBJECT
 
  public:
   struct Options {
     std::chrono::milliseconds peer_timeout{2000};  ///< per step of a connection
-    int max_peers = 8;                             ///< connections served at once
-    /// How long a peer may sit without a whole message before a waiting
-    /// connection takes its slot.
-    std::chrono::milliseconds idle_grace{250};
   };
 
   /// A confirmed message, and the location its link gives (empty when it
@@ -89,14 +89,15 @@ class InstanceServer final : public QObject {
 
  private:
   class Peer;
-  void accept_pending();
+  void accepted(QLocalSocket* socket);
+  bool make_room();
   void finished(Peer* peer);
 
   QString scheme_;
   Options options_;
   std::function<bool()> gate_;
   std::function<Taken(const Handover&)> taker_;
-  std::unique_ptr<QLocalServer> server_;
+  std::unique_ptr<LocalListener> listener_;
   std::vector<Peer*> peers_;  // children, oldest first
 };
 

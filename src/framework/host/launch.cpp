@@ -41,8 +41,8 @@ class Launcher {
 
  private:
   std::optional<LaunchOutcome> answered(InstanceClient::Outcome outcome) const;
-  std::optional<LaunchOutcome> claim(const InstanceAddress& address, const QString& seen,
-                                     InstanceClient::Outcome outcome);
+  std::optional<LaunchOutcome> claim(InstanceClient::Outcome outcome);
+  bool look_again();
   Instance own_instance(std::unique_ptr<DesktopHost> host);
   LaunchOutcome on_its_own(const QString& why);
 
@@ -51,6 +51,10 @@ class Launcher {
   const LaunchOptions& options_;
   const ApplicationFactory& make_application_;
   std::unique_ptr<QGuiApplication> application_;
+  InstanceAddress address_;
+  QString seen_;                  // what the address led to when last looked at
+  bool silent_instance_ = false;  // one that did not answer was left behind
+  int failed_claims_ = 0;         // in a row, at the same address
 };
 
 LaunchOutcome Launcher::run() {
@@ -59,23 +63,23 @@ LaunchOutcome Launcher::run() {
                                                 : InstanceAddress::for_current_user(identity_);
   if (const auto* none = std::get_if<NoAddress>(&lookup)) return on_its_own(none->reason);
   const auto& found = std::get<FoundAddress>(lookup);
-  if (found.notice) notice::say(notice::about_the_place(identity_, *found.notice));
-  const InstanceAddress& address = found.address;
+  if (found.notice) notice::say(*found.notice);
+  address_ = found.address;
 
   // The door and the request bound every part, so the message is never
   // empty.
   const QByteArray message = handover::encode(request_.message());
   const QDeadlineTimer give_up(options_.give_up);
-  QString seen = InstanceClaim::published(address);
+  seen_ = InstanceClaim::published(address_);
   Backoff backoff;
   while (!give_up.hasExpired()) {
     const InstanceClient::Outcome outcome =
-        InstanceClient::hand_over(address.server_name, message, options_.patience, give_up);
+        InstanceClient::hand_over(address_.server_name, message, options_.patience, give_up);
     if (std::optional<LaunchOutcome> done = answered(outcome)) return std::move(*done);
     // Another launch may have claimed the address meanwhile: that instance
     // gets the link.
-    if (const QString now = InstanceClaim::published(address); now != seen) {
-      seen = now;
+    if (const QString now = InstanceClaim::published(address_); now != seen_) {
+      seen_ = now;
       backoff.reset();
       continue;
     }
@@ -83,10 +87,13 @@ LaunchOutcome Launcher::run() {
       backoff.pause();
       continue;
     }
-    if (std::optional<LaunchOutcome> done = claim(address, seen, outcome)) return std::move(*done);
+    // Nothing listens: the place looked up may no longer be the one (its
+    // instance quit, and an earlier place has room again).
+    if (outcome == InstanceClient::Outcome::no_instance && look_again()) continue;
+    if (std::optional<LaunchOutcome> done = claim(outcome)) return std::move(*done);
     // Another launch claimed it, or holds the lock: look again at who holds
     // the address.
-    seen = InstanceClaim::published(address);
+    seen_ = InstanceClaim::published(address_);
     backoff.reset();
   }
   return on_its_own(notice::no_instance_in_time());
@@ -113,21 +120,47 @@ std::optional<LaunchOutcome> Launcher::answered(InstanceClient::Outcome outcome)
 }
 
 // Nothing listens, or it has not answered in time (`outcome`): this launch
-// takes the address if it still leads where it did (`seen`). Nothing when
-// another launch was first.
-std::optional<LaunchOutcome> Launcher::claim(const InstanceAddress& address, const QString& seen,
-                                             InstanceClient::Outcome outcome) {
+// takes the address if it still leads where it did. Nothing when another
+// launch was first, or when the address cannot hold this launch's instance
+// and another place can.
+std::optional<LaunchOutcome> Launcher::claim(InstanceClient::Outcome outcome) {
+  if (outcome == InstanceClient::Outcome::no_answer) silent_instance_ = true;
   // The server needs the application object.
   if (!application_) application_ = make_application_();
   auto server = std::make_unique<InstanceServer>(identity_.scheme, options_.server);
-  InstanceClaim::Result claim = InstanceClaim::claim(address, seen, *server, options_.lock_wait);
+  InstanceClaim::Result claim = InstanceClaim::claim(address_, seen_, *server, options_.lock_wait);
   if (auto* held = std::get_if<std::unique_ptr<InstanceClaim>>(&claim)) {
-    if (outcome == InstanceClient::Outcome::no_answer) notice::say(notice::taking_over(identity_, options_.patience));
+    if (silent_instance_) notice::say(notice::taking_over(identity_, options_.patience));
     auto host = std::make_unique<DesktopHost>(request_, identity_, std::move(server), std::move(*held));
     return Claimed{own_instance(std::move(host))};
   }
-  if (const auto* failed = std::get_if<InstanceClaim::Failed>(&claim)) return on_its_own(failed->why);
+  if (const auto* failed = std::get_if<InstanceClaim::Failed>(&claim)) {
+    // A place that has filled up (or turned read-only) since its instance
+    // started keeps it reachable, but cannot hold the lock or the socket of
+    // the next: the silent one gives up the name where that can be done
+    // without room, and the launch moves on to the next place.
+    if (outcome == InstanceClient::Outcome::no_answer) (void)InstanceClaim::forsake(address_, seen_);
+    if (look_again()) return std::nullopt;
+    // The same place: another launch may be claiming it right now, using
+    // the room this one needed. Once more, then on its own.
+    if (++failed_claims_ < 2) return std::nullopt;
+    return on_its_own(failed->why);
+  }
   return std::nullopt;
+}
+
+// Looks up where the instance lives again (not with a given address).
+// Whether it is elsewhere now: the launch goes there, and says why.
+bool Launcher::look_again() {
+  if (options_.address) return false;
+  const AddressLookup lookup = InstanceAddress::for_current_user(identity_);
+  const auto* found = std::get_if<FoundAddress>(&lookup);
+  if (found == nullptr || found->address.server_name == address_.server_name) return false;
+  if (found->notice) notice::say(*found->notice);
+  address_ = found->address;
+  seen_ = InstanceClaim::published(address_);
+  failed_claims_ = 0;
+  return true;
 }
 
 Instance Launcher::own_instance(std::unique_ptr<DesktopHost> host) {

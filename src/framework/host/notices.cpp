@@ -57,7 +57,32 @@ QString taking_over(const AppIdentity& identity, std::chrono::milliseconds patie
                             .arg(wait));
 }
 
-QString about_the_place(const AppIdentity& identity, const QString& what) { return line(identity, what); }
+QString not_private(const QString& directory) {
+  return QStringLiteral("%1 is not a private directory of this user (someone else may have made it)").arg(directory);
+}
+
+QString movable_by_its_owner(const QString& directory, const QString& ancestor) {
+  return QStringLiteral("%1 is not used: %2 belongs to another user, who could move it away").arg(directory, ancestor);
+}
+
+QString movable_by_others(const QString& directory, const QString& ancestor) {
+  return QStringLiteral("%1 is not used: others may write in %2, which is not sticky, and could move it away")
+      .arg(directory, ancestor);
+}
+
+QString without_room(const QString& directory, const QString& error) {
+  return QStringLiteral("%1 cannot hold the instance's files (%2)").arg(directory, error);
+}
+
+QString lives_instead(const AppIdentity& identity, const QStringList& refusals, const QString& directory) {
+  return line(identity, refusals.join(QStringLiteral("; ")) +
+                            QStringLiteral("; the instance lives in %1 instead").arg(directory));
+}
+
+QString no_place_left(const QStringList& refusals) {
+  return (refusals + QStringList{QStringLiteral("no private directory is left for the instance's socket")})
+      .join(QStringLiteral("; "));
+}
 
 QString one_window_off(const AppIdentity& identity, const QString& why) {
   return line(identity, QStringLiteral("one window per session is off: ") + why +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
 
 #include "framework/host/app_identity.h"
@@ -31,9 +32,16 @@ void say(const QString& line);
 [[nodiscard]] QString newer_link_on_show(const AppIdentity& identity);
 [[nodiscard]] QString taking_over(const AppIdentity& identity, std::chrono::milliseconds patience);
 
-// Where the instance lives: a place turned down, and where it lives instead
-// (`what`, from the address lookup); a whole line.
-[[nodiscard]] QString about_the_place(const AppIdentity& identity, const QString& what);
+// Where the instance lives (Unix, unix_session.h): why a place is not used
+// (part of a line)...
+[[nodiscard]] QString not_private(const QString& directory);
+[[nodiscard]] QString movable_by_its_owner(const QString& directory, const QString& ancestor);
+[[nodiscard]] QString movable_by_others(const QString& directory, const QString& ancestor);
+[[nodiscard]] QString without_room(const QString& directory, const QString& error);
+// ...and where it lives instead, a whole line; or that no place is left
+// (why one window per session is off).
+[[nodiscard]] QString lives_instead(const AppIdentity& identity, const QStringList& refusals, const QString& directory);
+[[nodiscard]] QString no_place_left(const QStringList& refusals);
 
 // One window per session off, and why.
 [[nodiscard]] QString one_window_off(const AppIdentity& identity, const QString& why);

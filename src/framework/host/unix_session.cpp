@@ -24,43 +24,13 @@
 #include <variant>
 #include <vector>
 
+#include "framework/host/notices.h"
+
 namespace parvola::host {
 
 namespace {
 
-// What the user reads: every sentence of this file.
-
 QString shown(const QByteArray& path) { return QFile::decodeName(path); }
-
-QString not_private(const QByteArray& directory) {
-  return QStringLiteral("%1 is not a private directory of this user (someone else may have made it)")
-      .arg(shown(directory));
-}
-
-QString owned_by_another_user(const QByteArray& directory, const QByteArray& ancestor) {
-  return QStringLiteral("%1 is not used: %2 belongs to another user, who could move it away")
-      .arg(shown(directory), shown(ancestor));
-}
-
-QString open_to_others(const QByteArray& directory, const QByteArray& ancestor) {
-  return QStringLiteral("%1 is not used: others may write in %2, which is not sticky, and could move it away")
-      .arg(shown(directory), shown(ancestor));
-}
-
-QString without_room(const QByteArray& directory, int error) {
-  return QStringLiteral("%1 cannot hold the instance's files (%2)")
-      .arg(shown(directory), QString::fromLocal8Bit(std::strerror(error)));
-}
-
-QString lives_instead(const QStringList& refusals, const QByteArray& directory) {
-  return refusals.join(QStringLiteral("; ")) +
-         QStringLiteral("; the instance lives in %1 instead").arg(shown(directory));
-}
-
-QString nowhere(QStringList refusals) {
-  refusals << QStringLiteral("no private directory is left for the instance's socket");
-  return refusals.join(QStringLiteral("; "));
-}
 
 // The longest file name an instance uses beside its address's name: its own
 // socket, "<name>.<16 hex digits>.sock" (see InstanceClaim).
@@ -103,9 +73,10 @@ std::optional<Refusal> movable_by_others(const QByteArray& directory, uid_t uid)
     struct stat info {};
     // A link here means the path changed since it was resolved.
     if (::lstat(ancestor.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return Refusal{};
-    if (info.st_uid != uid && info.st_uid != 0) return Refusal{owned_by_another_user(directory, ancestor)};
+    if (info.st_uid != uid && info.st_uid != 0)
+      return Refusal{notice::movable_by_its_owner(shown(directory), shown(ancestor))};
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0) {
-      return Refusal{open_to_others(directory, ancestor)};
+      return Refusal{notice::movable_by_others(shown(directory), shown(ancestor))};
     }
   }
   return std::nullopt;
@@ -145,7 +116,7 @@ std::variant<InstanceAddress, Refusal> examine(const Place& place, uid_t uid, Ma
   struct stat info {};
   if (::lstat(directory.constData(), &info) != 0) return Refusal{};
   if (!S_ISDIR(info.st_mode) || info.st_uid != uid || (info.st_mode & 077) != 0) {
-    return Refusal{fallback ? not_private(directory) : QString()};
+    return Refusal{fallback ? notice::not_private(shown(directory)) : QString()};
   }
   const qsizetype longest = directory.size() + 1 + encoded(place.name).size() + kOwnSocketSuffix;
   if (longest >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path))) return Refusal{};
@@ -224,6 +195,45 @@ std::optional<int> lacks_room(const InstanceAddress& address) {
   return error;
 }
 
+// The places of `session`'s instance, in order.
+std::vector<Place> places_of(const UnixSession& session, const AppIdentity& identity) {
+  const QByteArray runtime_dir = canonical(session.runtime_dir);
+  const QString display_tag = InstanceAddress::session_tag(session.display);
+  // Elsewhere the directory may serve several sessions, and a shared home
+  // several machines.
+  const QString shared_name =
+      identity.name + u'-' +
+      InstanceAddress::session_tag(runtime_dir + '\n' + session.display + '\n' + session.host_name);
+  const QByteArray app = QFile::encodeName(identity.name);
+  std::vector<Place> places{
+      {Place::Kind::runtime,
+       runtime_dir,
+       {},
+       display_tag.isEmpty() ? identity.name : identity.name + u'-' + display_tag},
+      {Place::Kind::temporary, session.temp_dir, app + '-' + QByteArray::number(session.uid), shared_name},
+  };
+  if (session.cache_dir.startsWith('/')) {
+    places.push_back({Place::Kind::cache, session.cache_dir, app + "-instance", shared_name});
+  }
+  return places;
+}
+
+// An instance already running in one of `places`, wherever the rules put
+// it when it started.
+std::optional<FoundAddress> running_instance(const std::vector<Place>& places, uid_t uid, const AppIdentity& identity) {
+  QStringList refusals;
+  for (const Place& place : places) {
+    const auto verdict = examine(place, uid, Making::look_only);
+    if (const auto* refusal = std::get_if<Refusal>(&verdict)) {
+      if (!refusal->why.isEmpty()) refusals << refusal->why;
+    } else if (const auto& address = std::get<InstanceAddress>(verdict); listening(address)) {
+      if (refusals.isEmpty()) return FoundAddress{address, std::nullopt};
+      return FoundAddress{address, notice::lives_instead(identity, refusals, shown(directory_of(address)))};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 QByteArray UnixSession::display_key(QByteArrayView wayland_display, QByteArrayView x_display) {
@@ -277,41 +287,12 @@ UnixSession UnixSession::of_process() {
 }
 
 AddressLookup address_for_session(const UnixSession& session, const AppIdentity& identity) {
+  const std::vector<Place> places = places_of(session, identity);
   const auto uid = static_cast<uid_t>(session.uid);
-  const QByteArray runtime_dir = canonical(session.runtime_dir);
-  const QString display_tag = InstanceAddress::session_tag(session.display);
-  // Elsewhere the directory may serve several sessions, and a shared home
-  // several machines.
-  const QString shared_name =
-      identity.name + u'-' +
-      InstanceAddress::session_tag(runtime_dir + '\n' + session.display + '\n' + session.host_name);
-  const QByteArray app = QFile::encodeName(identity.name);
-  std::vector<Place> places{
-      {Place::Kind::runtime,
-       runtime_dir,
-       {},
-       display_tag.isEmpty() ? identity.name : identity.name + u'-' + display_tag},
-      {Place::Kind::temporary, session.temp_dir, app + '-' + QByteArray::number(session.uid), shared_name},
-  };
-  if (session.cache_dir.startsWith('/')) {
-    places.push_back({Place::Kind::cache, session.cache_dir, app + "-instance", shared_name});
-  }
-
-  // An instance already running in one of the places, wherever the rules
-  // put it when it started.
-  QStringList refusals;
-  for (const Place& place : places) {
-    const auto verdict = examine(place, uid, Making::look_only);
-    if (const auto* refusal = std::get_if<Refusal>(&verdict)) {
-      if (!refusal->why.isEmpty()) refusals << refusal->why;
-    } else if (const auto& address = std::get<InstanceAddress>(verdict); listening(address)) {
-      if (refusals.isEmpty()) return FoundAddress{address, std::nullopt};
-      return FoundAddress{address, lives_instead(refusals, directory_of(address))};
-    }
-  }
+  if (std::optional<FoundAddress> running = running_instance(places, uid, identity)) return *running;
 
   // None: the first place that can hold a new one.
-  refusals.clear();
+  QStringList refusals;
   for (const Place& place : places) {
     const auto verdict = examine(place, uid, Making::make_missing);
     if (const auto* refusal = std::get_if<Refusal>(&verdict)) {
@@ -324,13 +305,13 @@ AddressLookup address_for_session(const UnixSession& session, const AppIdentity&
     // the instance, or about to be.
     if (const std::optional<int> error = lacks_room(address);
         error && !claim_underway(address) && !listening(address)) {
-      refusals << without_room(directory, *error);
+      refusals << notice::without_room(shown(directory), QString::fromLocal8Bit(std::strerror(*error)));
       continue;
     }
     if (refusals.isEmpty()) return FoundAddress{address, std::nullopt};
-    return FoundAddress{address, lives_instead(refusals, directory)};
+    return FoundAddress{address, notice::lives_instead(identity, refusals, shown(directory))};
   }
-  return NoAddress{nowhere(refusals)};
+  return NoAddress{notice::no_place_left(refusals)};
 }
 
 }  // namespace parvola::host

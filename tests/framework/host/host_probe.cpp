@@ -1,6 +1,9 @@
 // A stand-in for the application's entry point: starts the desktop host
-// through the same start-up as the application and reports on standard output what the
-// host gives it, one line each:
+// through the same start-up as the application (start_desktop(), in its two
+// steps) and reports on standard output what the host gives it, one line
+// each:
+//   launched <ns>                      when the launch started, by the clock that orders
+//                                      links (only with HOST_PROBE_TIMES=1)
 //   initial <route> serving|alone     this launch became an instance
 //   forwarded <epoch-ns>               a running instance took the launch and shows its page
 //   forwarded <epoch-ns> outdated      ...but shows a link clicked later, and keeps it
@@ -13,9 +16,11 @@
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <variant>
 
-#include "framework/host/desktop_start.h"
+#include "framework/host/launch.h"
+#include "framework/host/launch_request.h"
 #include "framework/host/window_activation.h"
 
 namespace {
@@ -37,7 +42,14 @@ int main(int argc, char** argv) {
   namespace host = parvola::host;
   const QString name = qEnvironmentVariable("HOST_PROBE_NAME", QStringLiteral("parvola"));
   const host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = name};
-  host::LaunchOutcome launch = host::start_desktop<QGuiApplication>(argc, argv, identity);
+  const host::LaunchRequest request = host::LaunchRequest::of_process(argc, argv, identity);
+  if (qEnvironmentVariable("HOST_PROBE_TIMES") == QLatin1String("1")) {
+    say(QStringLiteral("launched %1").arg(request.launched_at));
+  }
+  host::LaunchOutcome launch = host::launch(request, identity, {}, [argv] {
+    static int qt_argc = 1;
+    return std::make_unique<QGuiApplication>(qt_argc, argv);
+  });
   if (const auto* delivered = std::get_if<host::Delivered>(&launch)) {
     const bool outdated = delivered->page == host::Delivered::Page::newer_link;
     say(QStringLiteral("forwarded %1%2").arg(epoch_ns()).arg(outdated ? " outdated" : ""));

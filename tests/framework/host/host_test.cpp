@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMutex>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -24,6 +28,10 @@
 #include "run_until.h"
 #include "testing/pump.h"
 #include "testing/test_host.h"
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace parvola::host {
 namespace {
@@ -303,6 +311,54 @@ TEST_F(DesktopHostTest, ALaunchWhoseLinkTheInstanceRefusesEndsWithAnError) {
   EXPECT_TRUE(std::holds_alternative<Refused>(launch));
   EXPECT_EQ(exit_code(launch), 1);
 }
+
+#ifndef Q_OS_WIN  // stderr is caught through its descriptor; a named pipe is never taken over
+// What this process writes to standard error while `run` runs, line by
+// line.
+QStringList standard_error_of(const std::function<void()>& run) {
+  QTemporaryFile caught;
+  EXPECT_TRUE(caught.open());
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(caught.handle(), STDERR_FILENO);
+  run();
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  caught.seek(0);
+  return QString::fromLocal8Bit(caught.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A launch that gives up on the instance says what it does instead, and
+// why: it takes over from one that is silent past its patience, and runs
+// on its own when the address neither answers nor can be taken in time.
+TEST_F(DesktopHostTest, ALaunchThatGivesUpSaysWhatItDoesAndWhy) {
+  options_.patience = std::chrono::milliseconds(200);
+  options_.give_up = std::chrono::seconds(1);
+  {
+    SCOPED_TRACE("silent");
+    QLocalServer silent;  // takes connections into its queue, never answers
+    ASSERT_TRUE(silent.listen(address_.server_name));
+    LaunchOutcome outcome = Refused{};
+    const QStringList said = standard_error_of([&] { outcome = start(request({"parvola:/space/a"})); });
+    EXPECT_TRUE(std::holds_alternative<Claimed>(outcome)) << "outcome " << outcome.index();
+    EXPECT_EQ(said, QStringList{"parvola: the window already open has not answered for 200 ms; this launch opens a "
+                                "window of its own and takes over"});
+  }
+  {
+    SCOPED_TRACE("hanging up for ever");
+    QLocalServer hanging_up;
+    QFile::remove(address_.server_name);
+    ASSERT_TRUE(hanging_up.listen(address_.server_name));
+    QObject::connect(&hanging_up, &QLocalServer::newConnection, [&] { hanging_up.nextPendingConnection()->abort(); });
+    LaunchOutcome outcome = Refused{};
+    const QStringList said = standard_error_of([&] { outcome = launch_beside(request({"parvola:/space/b"})); });
+    EXPECT_TRUE(std::holds_alternative<OnItsOwn>(outcome)) << "outcome " << outcome.index();
+    EXPECT_EQ(said, QStringList{"parvola: one window per session is off: no instance took the link and none could "
+                                "be started in time; this window runs on its own"});
+  }
+}
+#endif
 
 // The user closes the window while a launch hands its link over: from the
 // close on, the instance takes nothing (a link it acted on now would show

@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/host/handover_protocol.h"
@@ -21,6 +22,7 @@
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -56,6 +58,21 @@ class Peer {
   enum class Confirm : std::uint8_t { yes, no };
 
   explicit Peer(const QString& name, Confirm confirm = Confirm::yes) {
+    wire(confirm);
+    socket_.connectToServer(name);
+  }
+  /// A peer on `descriptor`, connected already; it owns it.
+  explicit Peer(qintptr descriptor, Confirm confirm = Confirm::yes) {
+    wire(confirm);
+    socket_.setSocketDescriptor(descriptor);
+  }
+  void send(const QByteArray& bytes) { socket_.write(bytes); }
+  void leave() { socket_.disconnectFromServer(); }
+  [[nodiscard]] const QByteArray& answer() const { return answer_; }
+  [[nodiscard]] bool gone() const { return gone_; }
+
+ private:
+  void wire(Confirm confirm) {
     QObject::connect(&socket_, &QLocalSocket::readyRead, [this, confirm] {
       answer_ += socket_.readAll();
       if (confirm == Confirm::yes && answer_ == kReady) socket_.write(kConfirm);
@@ -64,14 +81,8 @@ class Peer {
       }
     });
     QObject::connect(&socket_, &QLocalSocket::disconnected, [this] { gone_ = true; });
-    socket_.connectToServer(name);
   }
-  void send(const QByteArray& bytes) { socket_.write(bytes); }
-  void leave() { socket_.disconnectFromServer(); }
-  [[nodiscard]] const QByteArray& answer() const { return answer_; }
-  [[nodiscard]] bool gone() const { return gone_; }
 
- private:
   QLocalSocket socket_;
   QByteArray answer_;
   bool gone_ = false;
@@ -192,7 +203,7 @@ TEST_F(InstanceServerTest, AMessageWithoutConfirmationIsNotActedOn) {
 // The confirmation alone, arriving after a long stop of the instance, is
 // enough: the launch is still waiting for its last answer.
 TEST_F(InstanceServerTest, AConfirmationThatWaitedIsStillActedOn) {
-  auto server = serve({.peer_timeout = 200ms, .max_peers = 8});
+  auto server = serve({.peer_timeout = 200ms});
   QLocalSocket launch;
   launch.connectToServer(name_);
   ASSERT_TRUE(launch.waitForConnected(5000));
@@ -286,7 +297,7 @@ TEST_F(InstanceServerTest, AClosedGateTurnsLaunchesAwayUnanswered) {
 TEST_F(InstanceServerTest, ServesOthersWhileSlowPeersWait) {
   // A timeout no machine reaches here: the slow peers are surely still
   // connected when the good launch is served.
-  auto server = serve({.peer_timeout = 60s, .max_peers = 8});
+  auto server = serve({.peer_timeout = 60s});
   Peer silent(name_);
   Peer dribbling(name_);
   dribbling.send(QByteArray("\0\0", 2));
@@ -305,7 +316,7 @@ TEST_F(InstanceServerTest, ServesOthersWhileSlowPeersWait) {
 }
 
 TEST_F(InstanceServerTest, DropsSlowPeersAtTheirTimeout) {
-  auto server = serve({.peer_timeout = 200ms, .max_peers = 8});
+  auto server = serve({.peer_timeout = 200ms});
   Peer silent(name_);
   Peer dribbling(name_);
   dribbling.send(QByteArray("\0\0", 2));
@@ -318,44 +329,124 @@ TEST_F(InstanceServerTest, DropsSlowPeersAtTheirTimeout) {
   expect_a_link_gets_through(*server);
 }
 
-// A full table makes room for a launch by the peer that has waited longest
-// without a whole message, however long the timeout; peers that have sent
-// theirs keep their slots, and a launch waits in the queue for one.
-TEST_F(InstanceServerTest, AFullTableMakesRoomByIdlePeersOrQueues) {
-  auto server = serve({.peer_timeout = 60s, .max_peers = 2});
-  Peer older_idle(name_);
-  ASSERT_TRUE(run_until([&] { return server->peer_count() == 1; }));
-  Peer newer_idle(name_);
-  ASSERT_TRUE(run_until([&] { return server->peer_count() == 2; }));
+// Every connection is served as it comes, however many others wait on
+// their peers: a launch goes past peers that never confirm and idle ones,
+// which all stay connected.
+TEST_F(InstanceServerTest, ServesEveryPeerAtOnce) {
+  constexpr int kUnconfirmed = 40;
+  constexpr int kIdle = 200;
+  auto server = serve({.peer_timeout = 60s});
+  std::vector<std::unique_ptr<Peer>> unconfirmed;
+  std::vector<std::unique_ptr<Peer>> idle;
+  for (int i = 0; i < kUnconfirmed; ++i) {
+    unconfirmed.push_back(std::make_unique<Peer>(name_, Peer::Confirm::no));
+    unconfirmed.back()->send(message("parvola://space/never-confirmed"));
+  }
+  for (int i = 0; i < kIdle; ++i) idle.push_back(std::make_unique<Peer>(name_));
+  ASSERT_TRUE(run_until([&] {
+    return server->peer_count() == kUnconfirmed + kIdle &&
+           std::all_of(unconfirmed.begin(), unconfirmed.end(), [](const auto& p) { return p->answer() == kReady; });
+  }));
 
   Peer good(name_);
   good.send(message("parvola://space/after"));
-  ASSERT_TRUE(run_until([&] { return good.gone() && log_.size() == 1; }));
+  ASSERT_TRUE(run_until([&] { return good.gone() && server->peer_count() == kUnconfirmed + kIdle; }));
   EXPECT_EQ(good.answer(), kReady + kShown);
-  EXPECT_TRUE(older_idle.gone());
-  EXPECT_FALSE(newer_idle.gone());
-  EXPECT_EQ(dropped_, 1);
-
-  // Two launches that sent their message and hold on to the answer: the
-  // next one waits until a slot is free, then is served.
-  newer_idle.leave();
-  Peer holding_a(name_, Peer::Confirm::no);
-  holding_a.send(message("parvola://space/a"));
-  Peer holding_b(name_, Peer::Confirm::no);
-  holding_b.send(message("parvola://space/b"));
-  ASSERT_TRUE(run_until([&] { return holding_a.answer() == kReady && holding_b.answer() == kReady; }));
-  Peer queued(name_);
-  queued.send(message("parvola://space/queued"));
-  // It is not dropped nor answered while the slots are taken...
-  holding_a.send(kConfirm);
-  ASSERT_TRUE(run_until([&] { return log_.size() == 2; }));
-  // ...and is served once holding_a is done.
-  ASSERT_TRUE(run_until([&] { return queued.gone(); }));
-  EXPECT_EQ(queued.answer(), kReady + kShown);
-  ASSERT_TRUE(run_until([&] { return log_.size() == 3; }));
-  EXPECT_EQ(log_, (QStringList{"link /space/after", "link /space/a", "link /space/queued"}));
-  EXPECT_FALSE(holding_b.gone());
+  EXPECT_EQ(log_, QStringList{"link /space/after"});
+  EXPECT_EQ(dropped_, 0);
 }
+
+#ifdef Q_OS_UNIX
+// The soft limit of open files, lowered so that the next descriptor this
+// process asks for is refused, for as long as it lives.
+class NoDescriptorLeft {
+ public:
+  NoDescriptorLeft() {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &saved_), 0);
+    // Every descriptor below the lowest free one is taken.
+    const int lowest_free = ::dup(0);
+    EXPECT_GE(lowest_free, 0);
+    ::close(lowest_free);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+  ~NoDescriptorLeft() { restore(); }
+  NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+  NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+  void restore() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+// A launch's socket, connected to `name` without a descriptor more.
+int connected_socket(int fd, const QString& name) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(name);
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+}
+
+// Out of descriptors, the instance still takes a launch: the peer least
+// likely to be a launch goes (the oldest without a whole message, else the
+// oldest that has not confirmed), and with none to give up it waits for a
+// descriptor to be freed. Each row: the peers connected before, in order,
+// and which of them is dropped.
+TEST_F(InstanceServerTest, OutOfDescriptorsTheLeastLikelyLaunchMakesRoom) {
+  enum class Kind : std::uint8_t { idle, unconfirmed };
+  const struct {
+    const char* name;
+    std::vector<Kind> peers;
+    int dropped;  // index in `peers`; -1: none
+  } rows[] = {
+      {"idle peers", {Kind::unconfirmed, Kind::idle, Kind::idle}, 1},
+      {"peers that never confirm", {Kind::unconfirmed, Kind::unconfirmed}, 0},
+      {"no peer", {}, -1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    log_.clear();
+    dropped_ = 0;
+    auto server = serve({.peer_timeout = 60s});
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (const Kind kind : row.peers) {
+      peers.push_back(std::make_unique<Peer>(name_, Peer::Confirm::no));
+      if (kind == Kind::unconfirmed) peers.back()->send(message("parvola://space/never-confirmed"));
+      ASSERT_TRUE(run_until([&] {
+        return server->peer_count() == static_cast<int>(peers.size()) &&
+               (kind == Kind::idle || peers.back()->answer() == kReady);
+      }));
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    std::optional<Peer> good;
+    {
+      NoDescriptorLeft none;
+      ASSERT_EQ(connected_socket(fd, name_), 0);
+      good.emplace(fd);
+      good->send(message("parvola://space/after"));
+      if (row.dropped < 0) {
+        // Nothing to drop: the launch waits in the queue until a
+        // descriptor is free again.
+        QElapsedTimer waited;
+        waited.start();
+        ASSERT_TRUE(run_until([&] { return waited.elapsed() > 300; }));
+        EXPECT_TRUE(good->answer().isEmpty());
+        none.restore();
+      }
+      ASSERT_TRUE(run_until([&] { return good->gone(); }));
+    }
+    EXPECT_EQ(good->answer(), kReady + kShown);
+    EXPECT_EQ(log_, QStringList{"link /space/after"});
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+      EXPECT_EQ(peers[i]->gone(), static_cast<int>(i) == row.dropped) << "peer " << i;
+    }
+    EXPECT_EQ(dropped_, row.dropped < 0 ? 0 : 1);
+  }
+}
+#endif
 
 // What stands in for an instance in the client's tests: a plain local
 // server that answers each step as its row says.

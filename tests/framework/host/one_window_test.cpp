@@ -1,12 +1,17 @@
 // One window per user and session, whatever happens: an instance stopped
-// while launches come, a burst of launches, a full peer table, the display
+// while launches come, a burst of launches, a flood of idle connections, the display
 // or the runtime directory spelt several ways, odd runtime directories
 // (full, read-only, filling up under a running instance), a temporary
 // directory another user could change, refused arguments. Real
 // launches of the host probe, each in its own process. Unix only: the
 // instance is stopped and resumed with signals.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -15,11 +20,18 @@
 #include <QLocalSocket>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "framework/host/handover_protocol.h"
 #include "framework/host/instance_address.h"
 #include "launch.h"
 #include "run_until.h"
@@ -101,7 +113,7 @@ class OneWindow : public ::testing::Test {
 };
 
 // The instance is stopped; a launch gives up on it, starts its own window
-// and takes the address. When the first wakes, it acts on nothing that
+// and takes the address, and says so. When the first wakes, it acts on nothing that
 // waited for it, steps aside and quits, and its closing leaves the address
 // to the new instance.
 TEST_F(OneWindow, AStoppedInstanceIsTakenOverAndStepsAsideWhenItWakes) {
@@ -122,6 +134,10 @@ TEST_F(OneWindow, AStoppedInstanceIsTakenOverAndStepsAsideWhenItWakes) {
   expect_forwarded({"parvola://space/third"});
   EXPECT_TRUE(second->wait_for("pushed /space/third "));
   EXPECT_TRUE(second->running());
+  second->kill();
+  EXPECT_EQ(our_lines(second->standard_error()),
+            QList<QByteArray>{"parvola: the window already open has not answered for 3 s; this launch opens a window "
+                              "of its own and takes over"});
 }
 
 // Ten launches at once while the instance is stopped: one of them becomes
@@ -187,6 +203,135 @@ TEST_F(OneWindow, AFullPeerTableMakesALaunchWaitNotOpenASecondWindow) {
   }));
   expect_forwarded({"parvola://space/through"});
   EXPECT_TRUE(first->wait_for("pushed /space/through "));
+}
+
+// Connections of this user that hold on to the instance, as a program
+// stuck in a loop would: `count` of them open at all times, each one the
+// instance drops made again at once, from several threads. Idle ones send
+// nothing; the others send a whole message and never confirm.
+class Flood {
+ public:
+  enum class Kind : std::uint8_t { idle, unconfirmed };
+
+  Flood(const QString& server_name, Kind kind, int count)
+      : path_(QFile::encodeName(server_name)), kind_(kind), count_(count) {
+    for (auto& thread : threads_) thread = std::thread([this] { run(); });
+  }
+  ~Flood() {
+    stop_ = true;
+    for (auto& thread : threads_) thread.join();
+    for (const int fd : open_) ::close(fd);
+  }
+  Flood(const Flood&) = delete;
+  Flood& operator=(const Flood&) = delete;
+
+  /// The connections made (and their messages sent) so far.
+  [[nodiscard]] int made() const { return made_; }
+  /// Whether all `count` were open at once at some point.
+  [[nodiscard]] bool reached() const { return reached_; }
+
+ private:
+  static constexpr int kThreads = 4;
+
+  void run() {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path_.constData(), static_cast<std::size_t>(path_.size()));
+    const QByteArray message = handover::encode({handover::launch_time(), "parvola://space/never-confirmed", {}});
+    while (!stop_) {
+      if (close_dropped() >= count_) {
+        reached_ = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the pace of the loop, not a wait for anything
+        continue;
+      }
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return;
+      // A connect waits while the instance's queue is full: not for ever.
+      const timeval wait{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        continue;
+      }
+      if (kind_ == Kind::unconfirmed) {
+        (void)::send(fd, message.constData(), static_cast<std::size_t>(message.size()), MSG_NOSIGNAL);
+      }
+      const std::lock_guard lock(mutex_);
+      open_.push_back(fd);
+      ++made_;
+    }
+  }
+
+  // Closes the connections the instance has dropped; how many are left.
+  int close_dropped() {
+    const std::lock_guard lock(mutex_);
+    std::vector<pollfd> polled;
+    for (const int fd : open_) polled.push_back({fd, POLLRDHUP, 0});
+    ::poll(polled.data(), polled.size(), 0);
+    open_.clear();
+    for (const pollfd& p : polled) {
+      if ((p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+        ::close(p.fd);
+      } else {
+        open_.push_back(p.fd);
+      }
+    }
+    return static_cast<int>(open_.size());
+  }
+
+  QByteArray path_;
+  Kind kind_;
+  int count_;
+  std::mutex mutex_;
+  std::vector<int> open_;
+  std::atomic<int> made_ = 0;
+  std::atomic<bool> reached_ = false;
+  std::atomic<bool> stop_ = false;
+  std::array<std::thread, kThreads> threads_;
+};
+
+// However many connections of this user hold on to the instance without a
+// hand-over (by the hundred, and past the instance's limit of open files),
+// a launch that comes while they pour in hands its link over: the window
+// keeps running, and the launch neither takes over nor has anything to say.
+// The instance takes every connection.
+TEST_F(OneWindow, AFloodOfPeersNeverMakesALaunchTakeOver) {
+  const struct {
+    const char* name;
+    Flood::Kind kind;
+    int count;
+    rlim_t open_files;  // the instance's limit once it runs; 0: its own
+  } rows[] = {
+      {"40 that never confirm", Flood::Kind::unconfirmed, 40, 0},
+      {"1000 idle", Flood::Kind::idle, 1000, 0},
+      {"300 idle past 32 open files", Flood::Kind::idle, 300, 32},
+      {"40 that never confirm past 32 open files", Flood::Kind::unconfirmed, 40, 32},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto first = launch({"parvola://space/first"});
+    ASSERT_TRUE(first->wait_for("initial "));
+    if (row.open_files != 0) {
+      const rlimit limit{row.open_files, row.open_files};
+      ASSERT_EQ(::prlimit(static_cast<pid_t>(first->pid()), RLIMIT_NOFILE, &limit, nullptr), 0);
+    }
+    {
+      const Flood flood(server_name(), row.kind, row.count);
+      ASSERT_TRUE(run_until([&] { return flood.made() >= std::min(row.count, 30); }));
+      auto later = launch({"parvola://space/through"});
+      ASSERT_TRUE(settled(*later));
+      EXPECT_EQ(later->lines().size(), 1);
+      EXPECT_TRUE(later->forwarded()) << later->lines().join(u',').toStdString();
+      EXPECT_EQ(later->exit_code(), 0);
+      EXPECT_EQ(our_lines(later->standard_error()), QList<QByteArray>{});
+      EXPECT_TRUE(first->wait_for("pushed /space/through "));
+      EXPECT_TRUE(run_until([&] { return flood.reached(); }, std::chrono::seconds(60)))
+          << "the instance took " << flood.made() << " connections";
+    }
+    EXPECT_TRUE(first->running());
+    EXPECT_FALSE(first->said(QStringLiteral("superseded")));
+    first->kill();
+  }
 }
 
 // ":59", ":59.0", "unix:59" and "unix/:59" name one display, so one session.
@@ -407,6 +552,112 @@ TEST_F(OneWindow, AnInstanceStaysTheOneReachedWhateverBecomesOfItsRuntimeDirecto
   ASSERT_TRUE(mount->remount_read_write());
   testing::unfill(run);
   expect_forwarded_to(next, QStringLiteral("/space/room-again"));
+}
+
+// The address of an instance in `directory`: the link named after the
+// application that leads to its socket; empty when there is none.
+QString address_in(const QString& directory) {
+  for (const QFileInfo& entry : QDir(directory).entryInfoList({QStringLiteral("parvola*.sock")}, QDir::System)) {
+    if (entry.isSymLink()) return entry.filePath();
+  }
+  return {};
+}
+
+// Connections to a socket bound in `directory`, accepted or waiting to be,
+// as the kernel lists them: each has the address its server bound.
+int connections_into(const QString& directory) {
+  QFile table(QStringLiteral("/proc/net/unix"));
+  if (!table.open(QIODevice::ReadOnly)) return -1;
+  int count = 0;
+  for (const QByteArray& line : table.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    constexpr int kListening = 0x10000;  // __SO_ACCEPTCON
+    if (fields.size() >= 8 && fields[7].startsWith(QFile::encodeName(directory) + '/') &&
+        (fields[3].toInt(nullptr, 16) & kListening) == 0) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// A stopped instance whose runtime directory has filled up since it
+// started: a launch gives up on it, as on any instance that does not
+// answer, but the directory has no room for the lock and the socket of a
+// new one. The launch takes the name from the silent instance (removing a
+// name needs no room) and starts in the next place; the old instance steps
+// aside when it wakes, and later launches reach the new one.
+TEST_F(OneWindow, AStoppedInstanceInAFullRuntimeDirectoryIsTakenOverInTheNextPlace) {
+  QTemporaryDir machine;
+  ASSERT_TRUE(machine.isValid());
+  const QString run = make_directory(machine, QStringLiteral("run"), 0700);
+  const QProcessEnvironment environment = with_places(make_directory(machine, QStringLiteral("tmp"), 0700));
+  std::string why_not;
+  const auto mount = ScratchMount::tmpfs(run, "size=256k,nr_inodes=64,mode=0700", why_not);
+  if (!mount) GTEST_SKIP() << why_not;
+
+  Launch first(run, {"parvola://space/first"}, environment);
+  ASSERT_TRUE(first.wait_for("initial "));
+  ASSERT_EQ(first.lines().front(), QStringLiteral("initial /space/first serving"));
+  testing::fill_blocks(run);
+  testing::fill_inodes(run);
+  stop(first);
+  Launch second(run, {"parvola://space/second"}, environment);
+  ASSERT_TRUE(settled(second));
+  EXPECT_EQ(second.lines().value(0), QStringLiteral("initial /space/second serving"));
+  resume(first);
+  ASSERT_TRUE(first.wait_for_exit());
+  EXPECT_EQ(first.lines(), (QStringList{"initial /space/first serving", "superseded"}));
+
+  Launch third(run, {"parvola://space/third"}, environment);
+  ASSERT_TRUE(third.wait_for_exit());
+  EXPECT_TRUE(third.forwarded()) << third.lines().join(u',').toStdString();
+  EXPECT_TRUE(second.wait_for("pushed /space/third "));
+  second.kill();
+  const QList<QByteArray> said = our_lines(second.standard_error());
+  ASSERT_EQ(said.size(), 2) << said.join('\n').toStdString();
+  EXPECT_TRUE(said[0].startsWith("parvola: " + QFile::encodeName(run) + " cannot hold the instance's files ("))
+      << said[0].toStdString();
+  EXPECT_TRUE(said[0].endsWith(" instead")) << said[0].toStdString();
+  EXPECT_TRUE(said[1].startsWith("parvola: the window already open has not answered for 3 s")) << said[1].toStdString();
+}
+
+// A launch that finds its instance gone looks up again where the instance
+// lives: the runtime directory may have room again since that instance
+// started in the next place. Here the instance in the temporary directory
+// is killed while a launch waits on it, once the runtime directory has room
+// again: the launch starts in the runtime directory, where every later
+// launch looks first, not in the place it looked up before.
+TEST_F(OneWindow, ALaunchWhoseInstanceIsGoneLooksThePlaceUpAgain) {
+  QTemporaryDir machine;
+  ASSERT_TRUE(machine.isValid());
+  const QString run = make_directory(machine, QStringLiteral("run"), 0700);
+  const QString temp = make_directory(machine, QStringLiteral("tmp"), 0700);
+  const QProcessEnvironment environment = with_places(temp);
+  std::string why_not;
+  const auto mount = ScratchMount::tmpfs(run, "size=256k,nr_inodes=64,mode=0700", why_not);
+  if (!mount) GTEST_SKIP() << why_not;
+  testing::fill_blocks(run);
+  testing::fill_inodes(run);
+
+  Launch first(run, {"parvola://space/first"}, environment);
+  ASSERT_TRUE(first.wait_for("initial "));
+  const QString place = QStringLiteral("%1/parvola-%2").arg(temp).arg(::getuid());
+  ASSERT_FALSE(address_in(place).isEmpty());
+  ASSERT_EQ(connections_into(place), 0);
+  stop(first);
+  Launch second(run, {"parvola://space/second"}, environment);
+  // It has found the instance, and waits for its answer.
+  ASSERT_TRUE(run_until([&] { return connections_into(place) >= 1; }));
+  testing::unfill(run);
+  first.kill();
+
+  ASSERT_TRUE(settled(second));
+  EXPECT_EQ(second.lines().value(0), QStringLiteral("initial /space/second serving"));
+  EXPECT_FALSE(address_in(run).isEmpty()) << "the new instance is not in the runtime directory";
+  Launch third(run, {"parvola://space/third"}, environment);
+  ASSERT_TRUE(third.wait_for_exit());
+  EXPECT_TRUE(third.forwarded()) << third.lines().join(u',').toStdString();
+  EXPECT_TRUE(second.wait_for("pushed /space/third "));
 }
 
 // With a temporary directory that anyone may write in and that is not

@@ -141,9 +141,13 @@ class SessionPlaces : public ::testing::Test {
     const auto* found = std::get_if<FoundAddress>(&lookup);
     return found ? QFile::encodeName(QFileInfo(found->address.server_name).absolutePath()) : QByteArray();
   }
+  // The notice's line without the application's name, which starts it.
   [[nodiscard]] static QString notice_of(const AddressLookup& lookup) {
     const auto* found = std::get_if<FoundAddress>(&lookup);
-    return found ? found->notice.value_or(QString()) : QString();
+    const QString line = found ? found->notice.value_or(QString()) : QString();
+    const QString name = kIdentity.name + QStringLiteral(": ");
+    EXPECT_TRUE(line.startsWith(name)) << line.toStdString();
+    return line.mid(name.size());
   }
   [[nodiscard]] AddressLookup look_up() const { return address_for_session(session_, kIdentity); }
 
