@@ -13,12 +13,12 @@
 #include "framework/async/broadcast_channel.h"
 #include "framework/async/event_loop.h"
 #include "framework/host/host.h"
-#include "testing/test_host.h"
 #include "framework/routing/router.h"
 #include "framework/ui/app_frame.h"
 #include "framework/ui/page_stack_widget.h"
 #include "framework/ui/progress_indicator_widget.h"
 #include "framework/ui/root_view.h"
+#include "testing/test_host.h"
 
 namespace parvola {
 namespace {
@@ -71,14 +71,21 @@ struct App {
     if (!async::EventLoop::run_until_idle()) std::abort();
   }
 
+  // Progress indicators animating in the window.
+  [[nodiscard]] int spinning() const {
+    int running = 0;
+    for (const auto* spinner : window.findChildren<ui::ProgressIndicatorWidget*>()) running += spinner->running();
+    return running;
+  }
+
   // Opens the space page and goes home again.
   void cycle() {
     host->push(QStringLiteral("/space/3f2a9c1e-0b7d-4e55-9a61-2c8d7e4f1b00"));
     settle();
-    if (ui::ProgressIndicatorWidget::running_count() != 1) std::abort();
+    if (spinning() != 1) std::abort();
     host->push(QStringLiteral("/"));
     settle();
-    if (ui::ProgressIndicatorWidget::running_count() != 0) std::abort();
+    if (spinning() != 0) std::abort();
   }
 };
 

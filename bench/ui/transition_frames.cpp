@@ -68,9 +68,7 @@ class ScreenSampler final : public QObject {
   std::vector<qint64> frames;
 
  private:
-  QImage grab() const {
-    return window_->screen()->grabWindow(window_->winId(), 0, 0, window_->width(), 64).toImage();
-  }
+  QImage grab() const { return window_->screen()->grabWindow(window_->winId(), 0, 0, window_->width(), 64).toImage(); }
   void sample() {
     const QImage now = grab();
     if (now != last_) {
@@ -121,7 +119,7 @@ class BareSpinner final : public QWidget {
  public:
   BareSpinner() {
     setFixedSize(48, 48);
-    timer_.start(ui::ProgressIndicatorWidget::kFrameMs, this);
+    timer_.start(16, this);
     clock_.start();
   }
 

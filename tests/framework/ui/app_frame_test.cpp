@@ -29,6 +29,7 @@
 #include "framework/ui/text_button.h"
 #include "framework/ui/top_bar.h"
 #include "testing/pump.h"
+#include "testing/ui_test_access.h"
 #include "testing/ui_tester.h"
 
 namespace parvola::ui {
@@ -374,9 +375,9 @@ TEST_F(AppFrameFixture, EveryStepOfTheFadeReachesTheWindow) {
   // The spinner on the fading page goes on drawing its frames meanwhile.
   auto* spinner = tester.widgets<ProgressIndicatorWidget>().front();
   const QRect square(spinner->mapTo(tester.window(), QPoint(0, 0)), spinner->size());
-  spinner->seek(1000);
+  ProgressIndicatorTestAccess::seek(*spinner, 1000);
   const QImage one = on_screen(tester.window()).copy(square);
-  spinner->seek(2500);
+  ProgressIndicatorTestAccess::seek(*spinner, 2500);
   const QImage two = on_screen(tester.window()).copy(square);
   EXPECT_NE(one, two) << "the spinner's frames stop during the fade";
   EXPECT_TRUE(spinner->running());
