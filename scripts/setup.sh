@@ -20,6 +20,9 @@ packages=(
   fonts-roboto fontconfig
   # the screen-reader bus and its Python client, for the accessibility test
   at-spi2-core python3-pyatspi dbus
+  # a real window manager, X11 and D-Bus from Python, for the window-sight
+  # test; the X headers the indicator's X11 code builds against
+  mutter python3-xlib python3-dbus python3-gi libxcb1-dev
 )
 for group in "$@"; do
   case $group in
