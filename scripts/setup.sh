@@ -6,6 +6,7 @@
 # With no group it installs what ./run and ./test need. Further groups:
 #   windows   cross-building for Windows and running it under Wine
 #   deb       building and checking the Debian package
+#   bench     what the window benchmarks need beyond the tests (valgrind)
 set -euo pipefail
 
 packages=(
@@ -23,11 +24,14 @@ packages=(
   # a real window manager, X11 and D-Bus from Python, for the window-sight
   # test; the X headers the indicator's X11 code builds against
   mutter python3-xlib python3-dbus python3-gi libxcb1-dev
+  # the X11 probe of the window benchmarks (bench/window)
+  libxcb-damage0-dev
 )
 for group in "$@"; do
   case $group in
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev googletest) ;;
     deb) packages+=(dpkg-dev lintian appstream desktop-file-utils) ;;
+    bench) packages+=(valgrind) ;;
     *) echo "setup: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

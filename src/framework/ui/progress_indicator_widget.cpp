@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QEasingCurve>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -33,39 +32,42 @@ constexpr double kCycleDegrees = 250;
 constexpr double kRotationDegrees = 1520;
 constexpr double kMinArcDegrees = 20;  // a short arc stays visible when collapsed
 
-const QEasingCurve& fast_out_slow_in() {
-  static const QEasingCurve curve = [] {
-    QEasingCurve c(QEasingCurve::BezierSpline);
-    c.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1.0, 1.0));
-    return c;
-  }();
-  return curve;
-}
-
-// The curve in steps, between which it is taken as straight: a frame then
-// costs two table reads instead of solving the Bézier curve.
-constexpr int kEasingSteps = 1024;
-
-const std::array<double, kEasingSteps + 1>& easing_table() {
-  static const auto table = [] {
-    std::array<double, kEasingSteps + 1> values{};
-    for (int i = 0; i <= kEasingSteps; ++i) {
-      values[static_cast<std::size_t>(i)] = fast_out_slow_in().valueForProgress(static_cast<double>(i) / kEasingSteps);
-    }
-    return values;
-  }();
-  return table;
+// The fast-out-slow-in curve: the cubic Bézier from (0, 0) to (1, 1) with
+// control points (0.4, 0) and (0.2, 1). Its x is solved for the curve's
+// parameter by Newton's method (bisection where the slope is flat), then y
+// read there: a few dozen operations, exact to 1e-9.
+double fast_out_slow_in(double x) {
+  constexpr double x1 = 0.4, y1 = 0.0, x2 = 0.2, y2 = 1.0;
+  const auto bezier = [](double t, double p1, double p2) {
+    const double u = 1 - t;
+    return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
+  };
+  const auto slope = [](double t, double p1, double p2) {
+    const double u = 1 - t;
+    return 3 * u * u * p1 + 6 * u * t * (p2 - p1) + 3 * t * t * (1 - p2);
+  };
+  double t = x;
+  for (int i = 0; i < 8; ++i) {
+    const double error = bezier(t, x1, x2) - x;
+    if (std::abs(error) < 1e-9) return bezier(t, y1, y2);
+    const double d = slope(t, x1, x2);
+    if (std::abs(d) < 1e-6) break;
+    t = std::clamp(t - error / d, 0.0, 1.0);
+  }
+  double low = 0, high = 1;
+  t = x;
+  for (int i = 0; i < 40; ++i) {
+    const double at = bezier(t, x1, x2);
+    if (std::abs(at - x) < 1e-9) break;
+    (at < x ? low : high) = t;
+    t = (low + high) / 2;
+  }
+  return bezier(t, y1, y2);
 }
 
 double progress(int t, int delay) {
   const double f = static_cast<double>(t - delay) / kMoveMs;
-  if (f <= 0) return 0;
-  if (f >= 1) return 1;
-  const auto& table = easing_table();
-  const double at = f * kEasingSteps;
-  const auto step = static_cast<std::size_t>(at);
-  const double within = at - static_cast<double>(step);
-  return table[step] + (table[step + 1] - table[step]) * within;
+  return f <= 0 ? 0 : (f >= 1 ? 1 : fast_out_slow_in(f));
 }
 
 // Screen readers see a progress bar that is busy.

@@ -2,10 +2,14 @@
 
 #include <QEvent>
 #include <QPlatformSurfaceEvent>
+#include <QTimer>
 
 #include "framework/ui/detail/platform_sight.h"
 
 namespace parvola::ui {
+namespace {
+constexpr int kPlatformDelayMs = 250;
+}  // namespace
 
 namespace detail {
 
@@ -37,7 +41,7 @@ QStringList WindowSight::hidden_by() const {
   if (window_.windowState() & Qt::WindowMinimized) reasons << QStringLiteral("minimised");
   if (!handle_ || !handle_->isExposed()) reasons << QStringLiteral("not exposed");
   if (platform_) reasons << platform_->hiding();
-  if (platform_requested_ && detail::SessionLock::instance().locked()) reasons << QStringLiteral("session locked");
+  if (lock_watched_ && detail::SessionLock::instance().locked()) reasons << QStringLiteral("session locked");
   return reasons;
 }
 
@@ -56,12 +60,8 @@ bool WindowSight::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (watched == handle_) {
     if (event->type() == QEvent::Expose) {
-      // Qt has set the window's exposure before it hands the event on. The
-      // platform's watch starts once the first frame is on its way.
-      if (handle_->isExposed() && !platform_requested_) {
-        platform_requested_ = true;
-        QMetaObject::invokeMethod(this, &WindowSight::start_platform, Qt::QueuedConnection);
-      }
+      // Qt has set the window's exposure before it hands the event on.
+      if (handle_->isExposed() && !platform_requested_) request_platform();
       reevaluate();
     } else if (event->type() == QEvent::PlatformSurface &&
                static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
@@ -83,18 +83,24 @@ void WindowSight::watch_handle() {
   handle_ = handle;
   if (handle_) {
     handle_->installEventFilter(this);
-    if (handle_->isExposed()) {
-      platform_requested_ = true;
-      QMetaObject::invokeMethod(this, &WindowSight::start_platform, Qt::QueuedConnection);
-    }
+    if (handle_->isExposed()) request_platform();
   }
 }
 
+// The platform's watch (a connection to the X server, the session's buses)
+// starts a little after the window's first exposure: by then its first
+// frame is on screen, and nobody has had the time to cover or minimise it.
+void WindowSight::request_platform() {
+  platform_requested_ = true;
+  QTimer::singleShot(kPlatformDelayMs, this, &WindowSight::start_platform);
+}
+
 void WindowSight::start_platform() {
-  if (!handle_ || !handle_->handle() || platform_) return;
+  if (!platform_requested_ || !handle_ || !handle_->handle() || platform_) return;
   platform_ = detail::watch_platform_sight(*handle_, [this] { reevaluate(); });
   connect(&detail::SessionLock::instance(), &detail::SessionLock::changed, this, &WindowSight::reevaluate,
           Qt::UniqueConnection);
+  lock_watched_ = true;
   reevaluate();
 }
 

@@ -29,8 +29,8 @@ class PlatformSight;
 /// - Linux desktops: a locked session or an active screen saver (logind's
 ///   LockedHint, the freedesktop and GNOME screen saver services).
 /// What animates (the progress indicator) runs only while its window is
-/// seen. The platform's part is watched from the window's first exposure
-/// on, so that nothing of it delays the first frame.
+/// seen. The platform's part is watched from shortly after the window's
+/// first exposure on, so that nothing of it delays the first frame.
 class WindowSight final : public QObject {
   Q_OBJECT
 
@@ -55,6 +55,7 @@ class WindowSight final : public QObject {
  private:
   explicit WindowSight(QWidget& window);
   void watch_handle();
+  void request_platform();
   void start_platform();
   void reevaluate();
 
@@ -62,6 +63,7 @@ class WindowSight final : public QObject {
   QPointer<QWindow> handle_;
   std::unique_ptr<detail::PlatformSight> platform_;
   bool platform_requested_ = false;
+  bool lock_watched_ = false;
   bool seen_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QClipboard>
+#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -203,6 +205,30 @@ TEST(ProgressIndicatorMotion, ArcGrowsAndShrinksOverTheRotation) {
     const auto arc = ProgressIndicatorWidget::arc_at(t);
     EXPECT_GE(arc.head, head) << t;
     head = arc.head;
+  }
+}
+
+// Every move follows Material's fast-out-slow-in curve, the cubic Bézier
+// (0.4, 0) (0.2, 1), as Qt's easing curve computes it.
+TEST(ProgressIndicatorMotion, FollowsTheFastOutSlowInCurve) {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1.0, 1.0));
+  const std::array<int, 4> expand = {0, 1350, 2700, 4050};
+  const std::array<int, 4> collapse = {667, 2017, 3367, 4717};
+  const auto eased = [&](int t, int delay) {
+    const double f = static_cast<double>(t - delay) / 667;
+    return f <= 0 ? 0 : (f >= 1 ? 1 : curve.valueForProgress(f));
+  };
+  for (int t = 0; t < ProgressIndicatorWidget::kCycleMs; t += 7) {
+    double head = 1520.0 * t / ProgressIndicatorWidget::kCycleMs;
+    double tail = head;
+    for (std::size_t c = 0; c < expand.size(); ++c) {
+      head += eased(t, expand[c]) * 250;
+      tail += eased(t, collapse[c]) * 250;
+    }
+    const auto arc = ProgressIndicatorWidget::arc_at(t);
+    EXPECT_NEAR(arc.head, head, 0.01) << t;
+    EXPECT_NEAR(arc.tail, tail - 20, 0.01) << t;
   }
 }
 
