@@ -4,7 +4,10 @@
 // that it is covered, that is worked out from the windows above ours
 // whenever a window appears, goes, comes forward, is moved or resized by
 // the user, or is minimised (WinEvent hooks, delivered through our own
-// message loop), and checked again each second while ours seems covered.
+// message loop), whenever ours moves or another window takes the focus from
+// it, and once a second besides (for what no hook reports: a window moved
+// by its program, or systems without WinEvents, as Wine), except while ours
+// is minimised.
 #include <windows.h>
 // Windows headers first.
 #include <dwmapi.h>
@@ -25,8 +28,8 @@ namespace {
 
 // A burst of window events is read once per this many milliseconds.
 constexpr int kSettleMs = 30;
-// While ours seems covered or cloaked, it is checked again this often, for
-// changes no hook reports (a window moved by its program).
+// How often the windows above ours are looked at again without a hook's
+// word: once a second, against the indicator's sixty frames.
 constexpr int kRecheckMs = 1000;
 
 bool cloaked(HWND window) {
@@ -84,7 +87,9 @@ class WinSight final : public QObject, public PlatformSight, public QAbstractNat
           changed_();
         }
       }
-    } else if (msg->message == WM_WINDOWPOSCHANGED) {
+    } else if (msg->message == WM_WINDOWPOSCHANGED || msg->message == WM_ACTIVATE || msg->message == WM_ACTIVATEAPP) {
+      // Our window moved, or another came forward (where WinEvents do not
+      // arrive, this is the word of it).
       settle();
     }
     return false;
@@ -127,11 +132,12 @@ class WinSight final : public QObject, public PlatformSight, public QAbstractNat
   void recompute() {
     const QStringList before = hiding();
     cloaked_ = cloaked(window_);
-    covered_ = !cloaked_ && !IsIconic(window_) && covered_by_windows_above();
-    if (cloaked_ || covered_) {
-      if (!recheck_.isActive()) recheck_.start();
-    } else {
-      recheck_.stop();
+    const bool minimised = IsIconic(window_) != FALSE;
+    covered_ = !cloaked_ && !minimised && covered_by_windows_above();
+    if (minimised) {
+      recheck_.stop();  // Qt tells when it is restored
+    } else if (!recheck_.isActive()) {
+      recheck_.start();
     }
     if (hiding() != before) changed_();
   }
