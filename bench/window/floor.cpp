@@ -11,6 +11,10 @@
 // The animation stops while the indicator is hidden.
 //
 //   floor [--static]     --static: the arc is drawn once and never moves.
+//
+// floor_network is the same program linked with Qt Network (which brings
+// Kerberos, GSSAPI and libproxy with it), as the application is for its
+// local socket: what loading that costs a start.
 #include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -23,6 +27,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#if defined(FLOOR_LOADS_NETWORK)
+#include <QLocalSocket>
+#endif
 
 namespace {
 
@@ -90,6 +97,10 @@ int main(int argc, char** argv) {
   const bool moving = !(argc > 1 && std::strcmp(argv[1], "--static") == 0);
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
+#if defined(FLOOR_LOADS_NETWORK)
+  // Used, so that the linker keeps the library; never taken.
+  if (argc > 2) QLocalSocket().connectToServer(QString::fromLocal8Bit(argv[2]));
+#endif
   QPalette palette = QApplication::palette();
   palette.setColor(QPalette::Window, kSurface);
   palette.setColor(QPalette::WindowText, kOnSurface);
