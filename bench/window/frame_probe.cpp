@@ -5,8 +5,8 @@
 //     Prints "ready", then reads one line "T0 PID" from standard input (T0:
 //     the wall-clock second, with microseconds, at which PID was started;
 //     bash's $EPOCHREALTIME). Waits until a top-level window titled TITLE
-//     whose _NET_WM_PID is PID is mapped, then until it is painted: some
-//     sampled row of it holds two colours. Prints
+//     whose _NET_WM_PID is PID is mapped, then until it is painted: one of
+//     every 8 rows of it holds two colours. Prints
 //       mapped_ms=M painted_ms=P cpu_ms=C window=0xID
 //     M and P counted from T0; C is the CPU time PID's threads had used
 //     when the painted frame arrived (from /proc, nanosecond counters).
@@ -126,12 +126,13 @@ struct X {
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
   }
 
-  // Painted: one of a few rows across the window holds two colours.
+  // Painted: a row of the window holds two colours. Every 8th row is
+  // looked at, so that a line of text anywhere (a title in a top bar) is
+  // met whatever else the window shows.
   bool painted(xcb_window_t w) {
     auto geometry = take(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
     if (!geometry || geometry->width == 0 || geometry->height == 0) return false;
-    for (int i = 1; i <= 8; ++i) {
-      const int y = geometry->height * i / 9;
+    for (int y = 4; y < geometry->height; y += 8) {
       auto image = take(xcb_get_image_reply(
           c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, static_cast<int16_t>(y), geometry->width, 1, ~0u),
           nullptr));
