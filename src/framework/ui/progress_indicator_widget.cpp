@@ -84,13 +84,7 @@ class ProgressIndicatorAccessible final : public QAccessibleWidget {
 // The logical rectangles of the widget that hold the changed device pixels.
 QRegion logical_region(const detail::ArcRaster::Changes& changes, qreal scale) {
   QRegion region;
-  for (const QRect& rect : changes) {
-    const int left = static_cast<int>(std::floor(rect.left() / scale));
-    const int top = static_cast<int>(std::floor(rect.top() / scale));
-    const int right = static_cast<int>(std::ceil((rect.right() + 1) / scale));
-    const int bottom = static_cast<int>(std::ceil((rect.bottom() + 1) / scale));
-    region += QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-  }
+  for (const QRect& rect : changes) region += detail::logical_rect(rect, scale);
   return region;
 }
 

@@ -1,6 +1,7 @@
 #include "framework/ui/window_sight.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
 #include <QTimer>
 
@@ -98,9 +99,13 @@ void WindowSight::request_platform() {
 void WindowSight::start_platform() {
   if (!platform_requested_ || !handle_ || !handle_->handle() || platform_) return;
   platform_ = detail::watch_platform_sight(*handle_, [this] { reevaluate(); });
-  connect(&detail::SessionLock::instance(), &detail::SessionLock::changed, this, &WindowSight::reevaluate,
-          Qt::UniqueConnection);
-  lock_watched_ = true;
+  // A window on no display (offscreen, minimal) belongs to no session.
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+    connect(&detail::SessionLock::instance(), &detail::SessionLock::changed, this, &WindowSight::reevaluate,
+            Qt::UniqueConnection);
+    lock_watched_ = true;
+  }
   reevaluate();
 }
 

@@ -37,15 +37,6 @@ bool overlapped_by_sibling(const QWidget& widget) {
   return false;
 }
 
-// The logical rectangle, in the widget, that holds device rectangle `rect`.
-QRect logical(const QRect& rect, qreal scale) {
-  const int left = static_cast<int>(std::floor(rect.left() / scale));
-  const int top = static_cast<int>(std::floor(rect.top() / scale));
-  const int right = static_cast<int>(std::ceil((rect.right() + 1) / scale));
-  const int bottom = static_cast<int>(std::ceil((rect.bottom() + 1) / scale));
-  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
 bool copy_into(QImage& target, const QImage& picture, QPoint origin, std::span<const QRect> rects) {
   const bool same_pixels = target.depth() == 32 && (target.format() == QImage::Format_RGB32 ||
                                                     target.format() == QImage::Format_ARGB32_Premultiplied ||
@@ -95,6 +86,14 @@ std::optional<Place> direct_place(const QWidget& widget, const QImage& picture) 
 
 }  // namespace
 
+QRect logical_rect(const QRect& rect, qreal scale) {
+  const int left = static_cast<int>(std::floor(rect.left() / scale));
+  const int top = static_cast<int>(std::floor(rect.top() / scale));
+  const int right = static_cast<int>(std::ceil((rect.right() + 1) / scale));
+  const int bottom = static_cast<int>(std::ceil((rect.bottom() + 1) / scale));
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
 bool can_paint_direct(const QWidget& widget, const QImage& picture) {
   return direct_place(widget, picture).has_value();
 }
@@ -112,13 +111,13 @@ bool paint_direct(QWidget& widget, const QImage& picture, std::span<const QRect>
   // The backing store is told of the bounding rectangle (it only keeps
   // account of what changed: the window is opaque, nothing is cleared);
   // only the changed pixels are written and sent.
-  store->beginPaint(QRegion(logical(bounds, scale).translated(place->logical)));
+  store->beginPaint(QRegion(logical_rect(bounds, scale).translated(place->logical)));
   QPaintDevice* device = store->paintDevice();
   QImage* target = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
   if (!target || !copy_into(*target, picture, place->device, rects)) {
     target = nullptr;
     QRegion clip;
-    for (const QRect& rect : rects) clip += logical(rect, scale).translated(place->logical);
+    for (const QRect& rect : rects) clip += logical_rect(rect, scale).translated(place->logical);
     QPainter painter(device);
     painter.setClipRegion(clip);
     painter.drawImage(QPointF(place->logical), picture);
@@ -133,7 +132,7 @@ bool paint_direct(QWidget& widget, const QImage& picture, std::span<const QRect>
     if (put_on_x11_window(*handle, *target, std::span(on_window.data(), rects.size()))) return true;
   }
   QRegion region;
-  for (const QRect& rect : rects) region += logical(rect, scale).translated(place->logical);
+  for (const QRect& rect : rects) region += logical_rect(rect, scale).translated(place->logical);
   store->flush(region, handle);
   return true;
 }

@@ -24,6 +24,10 @@ namespace parvola::ui::detail {
 /// window's. The caller then asks for an ordinary repaint (update()).
 bool paint_direct(QWidget& widget, const QImage& picture, std::span<const QRect> rects);
 
+/// The logical rectangle of a widget that holds device rectangle `rect` at
+/// `scale` device pixels per logical pixel.
+[[nodiscard]] QRect logical_rect(const QRect& rect, qreal scale);
+
 /// Whether paint_direct may draw `widget` now (the same tests, nothing
 /// drawn).
 [[nodiscard]] bool can_paint_direct(const QWidget& widget, const QImage& picture);
