@@ -6,6 +6,7 @@
 # With no group it installs what ./run and ./test need. Further groups:
 #   windows   cross-building for Windows and running it under Wine
 #   deb       building and checking the Debian package
+#   bench     what the window benchmarks need beyond the tests (valgrind)
 set -euo pipefail
 
 packages=(
@@ -31,11 +32,17 @@ packages=(
   sway qt6-wayland libwayland-dev wayland-protocols grim
   # the window icon's PNGs, rendered from packaging/parvola.svg at build time
   librsvg2-bin
+  # a real window manager, X11 and D-Bus from Python, for the window-sight
+  # test
+  python3-dbus python3-gi
+  # the X11 probe of the window benchmarks (bench/window)
+  libxcb-damage0-dev
 )
 for group in "$@"; do
   case $group in
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev googletest) ;;
     deb) packages+=(dpkg-dev lintian appstream desktop-file-utils) ;;
+    bench) packages+=(valgrind) ;;
     *) echo "setup: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

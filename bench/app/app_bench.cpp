@@ -72,14 +72,21 @@ struct App {
     if (!parvola::testing::EventLoopAccess::run_until_idle()) std::abort();
   }
 
+  // Progress indicators animating in the window.
+  [[nodiscard]] int spinning() const {
+    int running = 0;
+    for (const auto* spinner : window.findChildren<ui::ProgressIndicatorWidget*>()) running += spinner->running();
+    return running;
+  }
+
   // Opens the space page and goes home again.
   void cycle() {
     host->push(QStringLiteral("/space/3f2a9c1e-0b7d-4e55-9a61-2c8d7e4f1b00"));
     settle();
-    if (ui::ProgressIndicatorWidget::running_count() != 1) std::abort();
+    if (spinning() != 1) std::abort();
     host->push(QStringLiteral("/"));
     settle();
-    if (ui::ProgressIndicatorWidget::running_count() != 0) std::abort();
+    if (spinning() != 0) std::abort();
   }
 };
 

@@ -135,7 +135,7 @@ class BareSpinner final : public QWidget {
  public:
   BareSpinner() {
     setFixedSize(48, 48);
-    timer_.start(ui::ProgressIndicatorWidget::kFrameMs, this);
+    timer_.start(16, this);
     clock_.start();
   }
 

@@ -2,7 +2,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QWidget>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "framework/async/future.h"
 #include "framework/ui/center.h"
 #include "framework/ui/column.h"
+#include "framework/ui/detail/arc_raster.h"
 #include "framework/ui/page_frame.h"
 #include "framework/ui/progress_indicator.h"
 #include "framework/ui/progress_indicator_widget.h"
@@ -164,21 +168,94 @@ void BM_FrameWithTheIdenticalBody(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithTheIdenticalBody)->Unit(benchmark::kMicrosecond);
 
-// One paint of the progress indicator's 48 x 48 square into an image.
-void BM_PaintProgressIndicator(benchmark::State& state) {
-  ProgressIndicatorWidget spinner;
-  spinner.set_style(bench_theme().progress_indicator, bench_theme().page_background);
-  QImage image(spinner.size() * 2, QImage::Format_ARGB32_Premultiplied);  // a 200 % screen
-  image.setDevicePixelRatio(2);
+// One frame of the progress indicator, three ways, at 60 frames a second
+// through a whole run of the motion, on a 100 % and a 200 % screen (the
+// argument is the scale in percent). Which pays:
+// - stroked by Qt: the background filled and the antialiased arc stroked
+//   from scratch into the square (what the indicator did, and what Qt
+//   programs do);
+// - incremental: detail::ArcRaster's step, which redraws only the pixels
+//   that change (what the indicator does);
+// - from a cache: the frames drawn once for the scale, one copied per step
+//   (the memory it takes is the counter cache_KiB).
+constexpr qint64 kFrameMs = 1000 / 60;
+
+detail::ArcRaster::Geometry raster_geometry(double scale) {
+  const auto& style = bench_theme().progress_indicator;
+  return {.side = std::round(style.size), .diameter = style.diameter, .stroke = style.stroke_width, .scale = scale};
+}
+
+void BM_FrameStrokedByQt(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0)) / 100;
+  const auto& style = bench_theme().progress_indicator;
+  const int side = static_cast<int>(std::ceil(style.size * scale));
+  QImage image(side, side, QImage::Format_RGB32);
+  image.setDevicePixelRatio(scale);
   qint64 t = 0;
   for (auto _ : state) {
     QPainter painter(&image);
-    spinner.paint(painter, t);
-    t = (t + ProgressIndicatorWidget::kFrameMs) % ProgressIndicatorWidget::kCycleMs;
+    painter.fillRect(QRectF(0, 0, style.size, style.size), bench_theme().page_background);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(style.color, style.stroke_width);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const qreal d = style.diameter - style.stroke_width;
+    const auto arc = ProgressIndicatorWidget::arc_at(t);
+    painter.drawArc(QRectF((style.size - d) / 2, (style.size - d) / 2, d, d),
+                    static_cast<int>(std::lround((90.0 - arc.tail) * 16)),
+                    static_cast<int>(std::lround(-(arc.head - arc.tail) * 16)));
+    t = (t + kFrameMs) % ProgressIndicatorWidget::kCycleMs;
   }
   benchmark::DoNotOptimize(image.constBits());
 }
-BENCHMARK(BM_PaintProgressIndicator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameStrokedByQt)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameIncremental(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0)) / 100;
+  detail::ArcRaster raster;
+  raster.configure(raster_geometry(scale), bench_theme().page_background.rgb(),
+                   bench_theme().progress_indicator.color.rgb());
+  qint64 t = 0;
+  std::size_t visited = 0;
+  std::size_t changed = 0;
+  for (auto _ : state) {
+    const auto arc = ProgressIndicatorWidget::arc_at(t);
+    const auto changes = raster.draw(arc.head, arc.tail);
+    visited += raster.last_visited();
+    for (const QRect& rect : changes) changed += static_cast<std::size_t>(rect.width() * rect.height());
+    t = (t + kFrameMs) % ProgressIndicatorWidget::kCycleMs;
+  }
+  benchmark::DoNotOptimize(raster.image().constBits());
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["pixels_looked_at"] = static_cast<double>(visited) / frames;
+  state.counters["pixels_sent"] = static_cast<double>(changed) / frames;
+  state.counters["square_pixels"] = raster.image().width() * raster.image().height();
+}
+BENCHMARK(BM_FrameIncremental)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameFromCache(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0)) / 100;
+  std::vector<QImage> frames;
+  for (qint64 t = 0; t < ProgressIndicatorWidget::kCycleMs; t += kFrameMs) {
+    detail::ArcRaster raster;
+    raster.configure(raster_geometry(scale), bench_theme().page_background.rgb(),
+                     bench_theme().progress_indicator.color.rgb());
+    const auto arc = ProgressIndicatorWidget::arc_at(t);
+    (void)raster.draw(arc.head, arc.tail);
+    frames.push_back(raster.image());
+  }
+  QImage target(frames.front().size(), QImage::Format_RGB32);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const QImage& frame = frames[next];
+    std::memcpy(target.bits(), frame.constBits(), static_cast<std::size_t>(frame.sizeInBytes()));
+    next = (next + 1) % frames.size();
+  }
+  benchmark::DoNotOptimize(target.constBits());
+  state.counters["cache_KiB"] =
+      static_cast<double>(frames.size()) * static_cast<double>(frames.front().sizeInBytes()) / 1024;
+}
+BENCHMARK(BM_FrameFromCache)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // The same through Qt: repaint() of the shown indicator in a window (paint
 // event, backing store, flush of its own rectangle).

@@ -8,6 +8,7 @@
 namespace parvola::ui {
 
 class Element;
+struct FrameSchedulerTestAccess;
 
 /// Collects the elements marked dirty and rebuilds them together in one
 /// frame: a single task posted on the event loop however many elements are
@@ -30,11 +31,9 @@ class FrameScheduler : public std::enable_shared_from_this<FrameScheduler> {
   /// Runs the pending frame now (the posted task then finds nothing to do).
   void run_frame();
 
-  /// Frames run so far, and elements rebuilt in the last one (for tests).
-  [[nodiscard]] std::size_t frames() const noexcept { return frames_; }
-  [[nodiscard]] std::size_t last_frame_rebuilds() const noexcept { return last_frame_rebuilds_; }
-
  private:
+  friend struct FrameSchedulerTestAccess;
+
   explicit FrameScheduler(QWidget* window) : window_(window) {}
 
   QWidget* window_;
@@ -42,8 +41,8 @@ class FrameScheduler : public std::enable_shared_from_this<FrameScheduler> {
   std::vector<Element*> current_;  // the frame being run; entries of unmounted elements are null
   bool task_posted_ = false;
   bool in_frame_ = false;
-  std::size_t frames_ = 0;
-  std::size_t last_frame_rebuilds_ = 0;
+  std::size_t frames_ = 0;               // frames run so far
+  std::size_t last_frame_rebuilds_ = 0;  // elements rebuilt in the last one
 };
 
 }  // namespace parvola::ui

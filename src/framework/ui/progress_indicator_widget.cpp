@@ -2,15 +2,19 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QEasingCurve>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QScreen>
 #include <QTimerEvent>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
-#include "framework/cpu/vector_state.h"
 #include "framework/ui/detail/accessible_factory.h"
+#include "framework/ui/detail/direct_paint.h"
+#include "framework/ui/window_sight.h"
 
 namespace parvola::ui {
 namespace {
@@ -28,18 +32,42 @@ constexpr double kCycleDegrees = 250;
 constexpr double kRotationDegrees = 1520;
 constexpr double kMinArcDegrees = 20;  // a short arc stays visible when collapsed
 
-const QEasingCurve& fast_out_slow_in() {
-  static const QEasingCurve curve = [] {
-    QEasingCurve c(QEasingCurve::BezierSpline);
-    c.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1.0, 1.0));
-    return c;
-  }();
-  return curve;
+// The fast-out-slow-in curve: the cubic Bézier from (0, 0) to (1, 1) with
+// control points (0.4, 0) and (0.2, 1). Its x is solved for the curve's
+// parameter by Newton's method (bisection where the slope is flat), then y
+// read there: a few dozen operations, exact to 1e-9.
+double fast_out_slow_in(double x) {
+  constexpr double x1 = 0.4, y1 = 0.0, x2 = 0.2, y2 = 1.0;
+  const auto bezier = [](double t, double p1, double p2) {
+    const double u = 1 - t;
+    return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
+  };
+  const auto slope = [](double t, double p1, double p2) {
+    const double u = 1 - t;
+    return 3 * u * u * p1 + 6 * u * t * (p2 - p1) + 3 * t * t * (1 - p2);
+  };
+  double t = x;
+  for (int i = 0; i < 8; ++i) {
+    const double error = bezier(t, x1, x2) - x;
+    if (std::abs(error) < 1e-9) return bezier(t, y1, y2);
+    const double d = slope(t, x1, x2);
+    if (std::abs(d) < 1e-6) break;
+    t = std::clamp(t - error / d, 0.0, 1.0);
+  }
+  double low = 0, high = 1;
+  t = x;
+  for (int i = 0; i < 40; ++i) {
+    const double at = bezier(t, x1, x2);
+    if (std::abs(at - x) < 1e-9) break;
+    (at < x ? low : high) = t;
+    t = (low + high) / 2;
+  }
+  return bezier(t, y1, y2);
 }
 
 double progress(int t, int delay) {
   const double f = static_cast<double>(t - delay) / kMoveMs;
-  return f <= 0 ? 0 : (f >= 1 ? 1 : fast_out_slow_in().valueForProgress(f));
+  return f <= 0 ? 0 : (f >= 1 ? 1 : fast_out_slow_in(f));
 }
 
 // Screen readers see a progress bar that is busy.
@@ -52,6 +80,13 @@ class ProgressIndicatorAccessible final : public QAccessibleWidget {
     return s;
   }
 };
+
+// The logical rectangles of the widget that hold the changed device pixels.
+QRegion logical_region(const detail::ArcRaster::Changes& changes, qreal scale) {
+  QRegion region;
+  for (const QRect& rect : changes) region += detail::logical_rect(rect, scale);
+  return region;
+}
 
 }  // namespace
 
@@ -73,8 +108,6 @@ ProgressIndicatorWidget::~ProgressIndicatorWidget() {
   }
 }
 
-int ProgressIndicatorWidget::running_count() noexcept { return g_running; }
-
 void ProgressIndicatorWidget::set_style(const theme::ProgressIndicatorStyle& style, const QColor& background) {
   const bool resize = style.size != style_.size || minimumWidth() == 0;
   style_ = style;
@@ -83,6 +116,7 @@ void ProgressIndicatorWidget::set_style(const theme::ProgressIndicatorStyle& sty
     const int side = static_cast<int>(std::lround(style_.size));
     setFixedSize(side, side);
   }
+  configure_raster();
   update();
 }
 
@@ -97,8 +131,24 @@ qint64 ProgressIndicatorWidget::animation_time() const {
 
 void ProgressIndicatorWidget::seek(qint64 ms) {
   shown_before_ = ms;
-  if (timer_.isActive()) since_start_.start();
-  update();
+  if (timer_.isActive()) {
+    since_start_.start();
+    next_frame_ns_ = 0;
+  }
+  configure_raster();
+  const Arc arc = arc_at(animation_time());
+  const auto changes = raster_.draw(arc.head, arc.tail);
+  if (!changes.empty()) update(logical_region(changes, raster_.image().devicePixelRatio()));
+}
+
+int ProgressIndicatorWidget::running_count() noexcept { return g_running; }
+
+QImage ProgressIndicatorWidget::picture_at(qint64 ms) const {
+  detail::ArcRaster raster;
+  raster.configure(raster_.geometry(), background_.rgb(), style_.color.rgb());
+  const Arc arc = arc_at(ms);
+  (void)raster.draw(arc.head, arc.tail);
+  return raster.image();
 }
 
 ProgressIndicatorWidget::Arc ProgressIndicatorWidget::arc_at(qint64 ms) {
@@ -112,28 +162,27 @@ ProgressIndicatorWidget::Arc ProgressIndicatorWidget::arc_at(qint64 ms) {
   return {head, tail - kMinArcDegrees};
 }
 
-void ProgressIndicatorWidget::paint(QPainter& painter, qint64 ms) const {
-  painter.fillRect(QRectF(0, 0, width(), height()), background_);
-  // Qt's AVX fill leaves the vector state dirty; the easing, the arc's
-  // geometry and Qt's stroking of it below are floating-point work that
-  // would pay for that (see clear_upper_vector_state).
-  cpu::clear_upper_vector_state();
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPen pen(style_.color, style_.stroke_width);
-  pen.setCapStyle(Qt::RoundCap);
-  painter.setPen(pen);
-  // The arc's outer diameter includes the stroke; the pen runs on its middle.
-  const qreal d = style_.diameter - style_.stroke_width;
-  const QRectF circle((width() - d) / 2, (height() - d) / 2, d, d);
-  const Arc arc = arc_at(ms);
-  // Qt counts in 1/16 degree, counter-clockwise from 3 o'clock.
-  painter.drawArc(circle, static_cast<int>(std::lround((90.0 - arc.tail) * 16)),
-                  static_cast<int>(std::lround(-(arc.head - arc.tail) * 16)));
+void ProgressIndicatorWidget::configure_raster() {
+  const detail::ArcRaster::Geometry geometry{
+      .side = static_cast<double>(width()),
+      .diameter = style_.diameter,
+      .stroke = style_.stroke_width,
+      .scale = devicePixelRatioF(),
+  };
+  raster_.configure(geometry, background_.rgb(), style_.color.rgb());
 }
 
-void ProgressIndicatorWidget::paintEvent(QPaintEvent* /*event*/) {
+void ProgressIndicatorWidget::paintEvent(QPaintEvent* event) {
+  configure_raster();
+  if (raster_.stale()) {
+    const Arc arc = arc_at(animation_time());
+    (void)raster_.draw(arc.head, arc.tail);
+    // The whole picture is new: what this event leaves out comes next.
+    if (!event->region().contains(rect())) update();
+  }
+  painted_ = true;
   QPainter painter(this);
-  paint(painter, animation_time());
+  painter.drawImage(QPointF(0, 0), raster_.image());
 }
 
 void ProgressIndicatorWidget::timerEvent(QTimerEvent* event) {
@@ -141,8 +190,39 @@ void ProgressIndicatorWidget::timerEvent(QTimerEvent* event) {
     QWidget::timerEvent(event);
     return;
   }
-  ++ticks_;
-  update();
+  step();
+  schedule_next();
+}
+
+// The picture keeps the scale it was configured with: when the window's
+// scale changes, direct painting declines, and the repaint that the change
+// brings reconfigures the picture.
+void ProgressIndicatorWidget::step() {
+  ++frames_;
+  const Arc arc = arc_at(animation_time());
+  const auto changes = raster_.draw(arc.head, arc.tail);
+  if (changes.empty()) return;
+  if (painted_ && detail::paint_direct(*this, raster_.image(), std::span(changes.begin(), changes.count))) return;
+  update(logical_region(changes, raster_.image().devicePixelRatio()));
+}
+
+qint64 ProgressIndicatorWidget::frame_interval_ns() const {
+  const QScreen* on = screen();
+  qreal rate = on ? on->refreshRate() : 60;
+  if (!(rate >= 20 && rate <= 1000)) rate = 60;  // a screen that does not say
+  return static_cast<qint64>(1e9 / rate);
+}
+
+// Frames fall due one display refresh apart, counted from the start of the
+// run, so that rounding each wait to whole milliseconds does not drift; a
+// late frame moves the count on rather than hurrying the next one.
+void ProgressIndicatorWidget::schedule_next() {
+  const qint64 interval = frame_interval_ns();
+  const qint64 now = since_start_.nsecsElapsed();
+  next_frame_ns_ += interval;
+  if (next_frame_ns_ < now + interval / 4) next_frame_ns_ = now + interval;
+  const auto wait_ms = std::max<qint64>(1, (next_frame_ns_ - now + 500'000) / 1'000'000);
+  timer_.start(static_cast<int>(wait_ms), Qt::PreciseTimer, this);
 }
 
 void ProgressIndicatorWidget::showEvent(QShowEvent* event) {
@@ -153,37 +233,34 @@ void ProgressIndicatorWidget::showEvent(QShowEvent* event) {
 
 void ProgressIndicatorWidget::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  painted_ = false;
   update_running();
 }
 
 void ProgressIndicatorWidget::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ParentChange) watch_window();
-}
-
-bool ProgressIndicatorWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == watched_window_ &&
-      (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
+  if (event->type() == QEvent::ParentChange) {
+    painted_ = false;
+    watch_window();
     update_running();
   }
-  return QWidget::eventFilter(watched, event);
 }
 
 void ProgressIndicatorWidget::watch_window() {
-  QWidget* top = window();
-  if (top == watched_window_ || top == this) return;
-  if (watched_window_) watched_window_->removeEventFilter(this);
-  watched_window_ = top;
-  top->installEventFilter(this);
+  WindowSight& sight = WindowSight::of(*this);
+  if (&sight == sight_) return;
+  if (sight_) disconnect(sight_, nullptr, this, nullptr);
+  sight_ = &sight;
+  connect(sight_, &WindowSight::changed, this, &ProgressIndicatorWidget::update_running);
 }
 
 void ProgressIndicatorWidget::update_running() {
-  const QWidget* top = window();
-  const bool should_run = isVisible() && top && !(top->windowState() & Qt::WindowMinimized);
+  const bool should_run = isVisible() && sight_ && sight_->seen();
   if (should_run == timer_.isActive()) return;
   if (should_run) {
     since_start_.start();
-    timer_.start(kFrameMs, Qt::PreciseTimer, this);
+    next_frame_ns_ = 0;
+    schedule_next();
     ++g_running;
   } else {
     shown_before_ += since_start_.elapsed();

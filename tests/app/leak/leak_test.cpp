@@ -32,6 +32,7 @@
 #include "framework/ui/progress_indicator_widget.h"
 #include "framework/ui/provider.h"
 #include "testing/pump.h"
+#include "testing/ui_test_access.h"
 #include "testing/ui_tester.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -199,14 +200,14 @@ TEST(Leak, OpeningAndClosingTheSpacePageLeavesNothingBehind) {
     ASSERT_EQ(providers.size(), 1u) << "cycle " << cycle;
     const std::weak_ptr<GuestSessionBloc> bloc = static_cast<const ProviderElement&>(*providers[0]).current();
     ASSERT_FALSE(bloc.expired()) << "cycle " << cycle;
-    ASSERT_EQ(ui::ProgressIndicatorWidget::running_count(), 1) << "cycle " << cycle;
+    ASSERT_EQ(ui::ProgressIndicatorTestAccess::running_count(), 1) << "cycle " << cycle;
 
     host->push(QStringLiteral("/"));
     tester.pump();
     ASSERT_EQ(host->last(), "/") << "cycle " << cycle;
     // The page's controller, its service and channel went with the page.
     ASSERT_TRUE(bloc.expired()) << "cycle " << cycle;
-    ASSERT_EQ(ui::ProgressIndicatorWidget::running_count(), 0) << "cycle " << cycle;
+    ASSERT_EQ(ui::ProgressIndicatorTestAccess::running_count(), 0) << "cycle " << cycle;
   }
   const Memory after = Memory::now();
   EXPECT_EQ(tester.window()->findChildren<QObject*>().size(), objects_before);

@@ -21,11 +21,13 @@
 #include "framework/ui/text.h"
 #include "testing/pump.h"
 #include "testing/test_host.h"
+#include "testing/ui_test_access.h"
 #include "testing/ui_tester.h"
 
 namespace parvola {
 namespace {
 
+using ui::ProgressIndicatorTestAccess;
 using ui::ProgressIndicatorWidget;
 using ProviderElement = ui::detail::ProviderElement<GuestSessionBloc>;
 
@@ -212,7 +214,7 @@ TEST(SpacePage, LeavingClosesTheControllerAndComingBackMakesAFreshSet) {
   EXPECT_TRUE(first->is_closed());
   EXPECT_EQ(first_service.channel().listener_count(), 0u);
   EXPECT_FALSE(first_service.channel().is_closed());  // nobody closes the service's channel
-  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+  EXPECT_EQ(ProgressIndicatorTestAccess::running_count(), 0);
 
   // Back to a space, even the same one: a new channel, service and
   // controller. The old set is still held here, so the addresses differ.
@@ -263,13 +265,13 @@ TEST(SpacePage, TheSpinnerTicksOnlyWhileItCanBeSeen) {
 
   visit.tester.window()->setWindowState(Qt::WindowMinimized);
   visit.tester.pump();
-  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+  EXPECT_EQ(ProgressIndicatorTestAccess::running_count(), 0);
   visit.tester.window()->setWindowState(Qt::WindowNoState);
   visit.tester.pump();
   EXPECT_TRUE(spinner->running());
   visit.tester.window()->hide();
   visit.tester.pump();
-  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+  EXPECT_EQ(ProgressIndicatorTestAccess::running_count(), 0);
   visit.tester.window()->show();
   visit.tester.pump();
   ASSERT_FALSE(spinner.isNull());
@@ -279,7 +281,7 @@ TEST(SpacePage, TheSpinnerTicksOnlyWhileItCanBeSeen) {
   // Replaced by another page: no spinner, no timer.
   visit.go("/");
   EXPECT_TRUE(spinner.isNull());
-  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+  EXPECT_EQ(ProgressIndicatorTestAccess::running_count(), 0);
 }
 
 // A picture of the space page, for people to look at: written to the folder
@@ -290,7 +292,7 @@ TEST(SpacePage, Screenshot) {
                            QSize(960, 600));
   tester.pump();
   auto* spinner = tester.widgets<ProgressIndicatorWidget>().front();
-  spinner->seek(700);  // a moment with a well open arc
+  ProgressIndicatorTestAccess::seek(*spinner, 700);  // a moment with a well open arc
   tester.pump();
   EXPECT_FALSE(tester.window()->grab().toImage().isNull());
   const QString folder = qEnvironmentVariable("PARVOLA_SCREENSHOTS");

@@ -33,6 +33,7 @@
 #include "framework/ui/top_bar.h"
 #include "testing/page_stack_probe.h"
 #include "testing/pump.h"
+#include "testing/ui_test_access.h"
 #include "testing/ui_tester.h"
 
 namespace parvola::ui {
@@ -433,9 +434,9 @@ TEST_F(AppFrameFixture, EveryStepOfTheCrossFadeReachesTheWindow) {
   // The spinner on the fading page goes on drawing its frames meanwhile.
   auto* spinner = tester.widgets<ProgressIndicatorWidget>().front();
   const QRect square(spinner->mapTo(tester.window(), QPoint(0, 0)), spinner->size());
-  spinner->seek(1000);
+  ProgressIndicatorTestAccess::seek(*spinner, 1000);
   const QImage one = on_screen(tester.window()).copy(square);
-  spinner->seek(2500);
+  ProgressIndicatorTestAccess::seek(*spinner, 2500);
   const QImage two = on_screen(tester.window()).copy(square);
   EXPECT_NE(one, two) << "the spinner's frames stop during the cross-fade";
   EXPECT_TRUE(spinner->running());

@@ -18,6 +18,7 @@
 #include "framework/ui/text.h"
 #include "framework/ui/value_provider.h"
 #include "testing/pump.h"
+#include "testing/ui_test_access.h"
 #include "testing/ui_tester.h"
 
 namespace parvola::ui {
@@ -147,7 +148,7 @@ TEST(ElementTree, DirtyElementsAreRebuiltOnceInOneFrameParentsFirst) {
   auto child = std::make_shared<Life>("c", &log);
   testing::UiTester tester(std::make_shared<Life>("p", &log, child));
   log.clear();
-  const auto frames = tester.scheduler().frames();
+  const auto frames = FrameSchedulerTestAccess::frames(tester.scheduler());
 
   // Marked in any order, any number of times: one posted task, no build yet.
   LifeState::live.at("c")->poke();
@@ -159,8 +160,8 @@ TEST(ElementTree, DirtyElementsAreRebuiltOnceInOneFrameParentsFirst) {
   // The parent hands the identical child description: the child still
   // rebuilds, in its own turn, after the parent.
   EXPECT_EQ(log, (Log{"build p", "build c"}));
-  EXPECT_EQ(tester.scheduler().frames(), frames + 1);
-  EXPECT_EQ(tester.scheduler().last_frame_rebuilds(), 2u);
+  EXPECT_EQ(FrameSchedulerTestAccess::frames(tester.scheduler()), frames + 1);
+  EXPECT_EQ(FrameSchedulerTestAccess::last_frame_rebuilds(tester.scheduler()), 2u);
 }
 
 TEST(ElementTree, AChildUpdatedByItsParentInTheFrameIsNotRebuiltAgain) {

@@ -2,7 +2,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
+#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
@@ -10,15 +12,17 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "framework/cpu/vector_state.h"
 #include "framework/ui/center.h"
 #include "framework/ui/column.h"
+#include "framework/ui/detail/direct_paint.h"
 #include "framework/ui/page_frame.h"
 #include "framework/ui/progress_indicator.h"
 #include "framework/ui/progress_indicator_widget.h"
@@ -30,8 +34,9 @@
 #include "framework/ui/text_label.h"
 #include "framework/ui/theme_scope.h"
 #include "framework/ui/top_bar.h"
-#include "testing/dirty_vector_state.h"
+#include "framework/ui/window_sight.h"
 #include "testing/pump.h"
+#include "testing/ui_test_access.h"
 #include "testing/ui_tester.h"
 
 namespace parvola::ui {
@@ -203,6 +208,30 @@ TEST(ProgressIndicatorMotion, ArcGrowsAndShrinksOverTheRotation) {
   }
 }
 
+// Every move follows Material's fast-out-slow-in curve, the cubic Bézier
+// (0.4, 0) (0.2, 1), as Qt's easing curve computes it.
+TEST(ProgressIndicatorMotion, FollowsTheFastOutSlowInCurve) {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1.0, 1.0));
+  const std::array<int, 4> expand = {0, 1350, 2700, 4050};
+  const std::array<int, 4> collapse = {667, 2017, 3367, 4717};
+  const auto eased = [&](int t, int delay) {
+    const double f = static_cast<double>(t - delay) / 667;
+    return f <= 0 ? 0 : (f >= 1 ? 1 : curve.valueForProgress(f));
+  };
+  for (int t = 0; t < ProgressIndicatorWidget::kCycleMs; t += 7) {
+    double head = 1520.0 * t / ProgressIndicatorWidget::kCycleMs;
+    double tail = head;
+    for (std::size_t c = 0; c < expand.size(); ++c) {
+      head += eased(t, expand[c]) * 250;
+      tail += eased(t, collapse[c]) * 250;
+    }
+    const auto arc = ProgressIndicatorWidget::arc_at(t);
+    EXPECT_NEAR(arc.head, head, 0.01) << t;
+    EXPECT_NEAR(arc.tail, tail - 20, 0.01) << t;
+  }
+}
+
 TEST(ProgressIndicatorMotion, PaintsTheArcOnItsOwnBackground) {
   testing::UiTester tester(themed(center(progress_indicator())));
   tester.pump();
@@ -211,80 +240,18 @@ TEST(ProgressIndicatorMotion, PaintsTheArcOnItsOwnBackground) {
   EXPECT_EQ(spinner->size(), QSize(48, 48));
   EXPECT_TRUE(spinner->testAttribute(Qt::WA_OpaquePaintEvent));
 
-  QImage image(spinner->size(), QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  spinner->paint(painter, 667);  // arc from about 168 to 78 degrees past 12 o'clock, through 12
-  painter.end();
-  EXPECT_EQ(QColor(image.pixel(0, 0)), app_theme().page_background);  // every pixel is ours
+  // The arc from about 168 to 78 degrees past 12 o'clock, through 12.
+  const QImage image = ProgressIndicatorTestAccess::picture_at(*spinner, 667);
+  const qreal scale = image.devicePixelRatio();
+  EXPECT_EQ(image.size(), QSize(48, 48) * scale);
+  const auto at = [&](double x, double y) { return QColor(image.pixel(QPointF(x * scale, y * scale).toPoint())); };
+  EXPECT_EQ(at(0, 0), app_theme().page_background);  // every pixel is ours
   // On the pen's middle circle at 12 o'clock: the primary colour.
-  const int top = static_cast<int>((style.size - style.diameter + style.stroke_width) / 2);
-  EXPECT_EQ(QColor(image.pixel(24, top)).rgb(), style.color.rgb());
+  const double top = (style.size - style.diameter + style.stroke_width) / 2;
+  EXPECT_EQ(at(24, top).rgb(), style.color.rgb());
   // At 3 o'clock (90 degrees) there is no arc at that moment.
-  const int right = static_cast<int>(style.size) - top - 1;
-  EXPECT_EQ(QColor(image.pixel(right, 24)), app_theme().page_background);
-}
-
-// A paint device whose engine leaves the upper vector state dirty on every
-// fill, as Qt's raster engine does with its AVX fill, and notes the state
-// when a path (the arc) arrives.
-class DirtyingFillDevice final : public QPaintDevice {
- public:
-  struct Engine final : QPaintEngine {
-    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    Type type() const override { return QPaintEngine::User; }
-    void drawRects(const QRectF*, int) override { dirtied = testing::dirty_upper_vector_state(); }
-    void drawPath(const QPainterPath&) override { path_states.push_back(cpu::upper_vector_state_in_use()); }
-    bool dirtied = false;
-    std::vector<std::optional<bool>> path_states;
-  };
-  QPaintEngine* paintEngine() const override { return &engine; }
-  int metric(PaintDeviceMetric metric) const override {
-    switch (metric) {
-      case PdmWidth:
-      case PdmHeight:
-        return 48;
-      case PdmDpiX:
-      case PdmDpiY:
-      case PdmPhysicalDpiX:
-      case PdmPhysicalDpiY:
-        return 96;
-      case PdmDevicePixelRatio:
-        return 1;
-      case PdmDevicePixelRatioScaled:
-        return static_cast<int>(devicePixelRatioFScale());
-      default:
-        return 32;
-    }
-  }
-  mutable Engine engine;
-};
-
-// Everything the paint does after its background fill (the easing, the
-// arc's geometry, Qt's path for it) runs with the state clean again.
-TEST(ProgressIndicatorMotion, DrawsTheArcWithTheVectorStateCleanAfterTheFill) {
-  ProgressIndicatorWidget spinner;
-  spinner.set_style(app_theme().progress_indicator, app_theme().page_background);
-  DirtyingFillDevice device;
-  QPainter painter(&device);
-  // The control: a fill and an arc with nothing in between. Some processors
-  // report the state clean again once the maths library has overwritten
-  // the registers (Qt's arc takes a sine and a cosine); there the state at
-  // the path cannot tell whether the paint cleared it.
-  painter.fillRect(QRectF(0, 0, 48, 48), Qt::white);
-  painter.drawArc(QRectF(6, 6, 36, 36), 16 * 37, -16 * 200);  // not on a quadrant: Qt takes the sine
-  if (!device.engine.dirtied) GTEST_SKIP() << "this processor or compiler cannot show the state";
-  ASSERT_EQ(device.engine.path_states.size(), 1u);
-  if (device.engine.path_states.front() == false) GTEST_SKIP() << "the maths library already clears the state here";
-
-  spinner.paint(painter, 667);
-  painter.end();
-  ASSERT_EQ(device.engine.path_states.size(), 2u);
-  EXPECT_EQ(device.engine.path_states.back(), false);
+  const double right = style.size - top;
+  EXPECT_EQ(at(right, 24), app_theme().page_background);
 }
 
 TEST(ProgressIndicatorLife, RunsOnlyWhileShownAndIsSeenAsBusy) {
@@ -292,7 +259,7 @@ TEST(ProgressIndicatorLife, RunsOnlyWhileShownAndIsSeenAsBusy) {
   tester.pump();
   QPointer<ProgressIndicatorWidget> spinner = tester.widgets<ProgressIndicatorWidget>().front();
   EXPECT_TRUE(spinner->running());
-  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 1);
+  EXPECT_EQ(ProgressIndicatorTestAccess::running_count(), 1);
 
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(spinner.data());
   ASSERT_NE(accessible, nullptr);
@@ -302,10 +269,10 @@ TEST(ProgressIndicatorLife, RunsOnlyWhileShownAndIsSeenAsBusy) {
   // Hidden: the timer stops, so no tick can come.
   spinner->parentWidget()->hide();
   EXPECT_FALSE(spinner->running());
-  const auto ticks = spinner->ticks();
+  const auto ticks = ProgressIndicatorTestAccess::ticks(*spinner);
   const auto shown = spinner->animation_time();
   tester.pump();
-  EXPECT_EQ(spinner->ticks(), ticks);
+  EXPECT_EQ(ProgressIndicatorTestAccess::ticks(*spinner), ticks);
   spinner->parentWidget()->show();
   EXPECT_TRUE(spinner->running());
   EXPECT_GE(spinner->animation_time(), shown);  // goes on where it was
@@ -313,14 +280,108 @@ TEST(ProgressIndicatorLife, RunsOnlyWhileShownAndIsSeenAsBusy) {
   // The window minimised: stopped; restored: running again.
   tester.window()->setWindowState(Qt::WindowMinimized);
   EXPECT_FALSE(spinner->running());
-  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+  EXPECT_EQ(ProgressIndicatorTestAccess::running_count(), 0);
   tester.window()->setWindowState(Qt::WindowNoState);
   EXPECT_TRUE(spinner->running());
 
   // Unmounted: the widget and its timer are gone.
   tester.set_root(text("done"));
   EXPECT_TRUE(spinner.isNull());
-  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+  EXPECT_EQ(ProgressIndicatorTestAccess::running_count(), 0);
+}
+
+// The window's pixels where the spinner is, as the backing store holds them
+// (in device pixels, at any scale).
+QImage spinner_on_screen(const testing::UiTester& tester, const ProgressIndicatorWidget& spinner) {
+  const QImage window = *static_cast<QImage*>(tester.window()->backingStore()->paintDevice());
+  const qreal scale = spinner.devicePixelRatioF();
+  const QRect square(QPointF(spinner.mapTo(tester.window(), QPoint(0, 0))).toPoint() * scale, spinner.size() * scale);
+  return window.copy(square).convertToFormat(QImage::Format_RGB32);
+}
+
+// A frame goes straight into the window, without a paint event, while
+// nothing covers the spinner; with a widget over it, it is repainted the
+// ordinary way, under that widget. Either way the window shows the frame.
+TEST(ProgressIndicatorFrames, AFrameReachesTheWindowDirectlyUnlessSomethingIsDrawnOverIt) {
+  testing::UiTester tester(themed(center(progress_indicator())));
+  tester.pump();
+  auto* spinner = tester.widgets<ProgressIndicatorWidget>().front();
+  const QImage& picture = ProgressIndicatorTestAccess::picture(*spinner);
+  EXPECT_TRUE(detail::can_paint_direct(*spinner, picture));
+
+  // Paint events counted on the spinner: a direct frame makes none.
+  struct PaintCounter final : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  spinner->installEventFilter(&counter);
+  QImage last;
+  for (int frame = 0; frame < 4; ++frame) {
+    QTest::qWait(20);
+    ProgressIndicatorTestAccess::step(*spinner);
+    EXPECT_EQ(spinner_on_screen(tester, *spinner), picture) << frame;
+    EXPECT_NE(picture, last) << frame;
+    last = picture.copy();
+  }
+  EXPECT_EQ(counter.paints, 0);
+
+  // A widget drawn over part of the spinner: frames take the ordinary way.
+  QWidget cover(spinner->parentWidget());
+  cover.setGeometry(QRect(spinner->geometry().topLeft(), QSize(10, 10)));
+  cover.setAutoFillBackground(true);
+  cover.show();
+  tester.pump();
+  EXPECT_FALSE(detail::can_paint_direct(*spinner, picture));
+  counter.paints = 0;
+  QTest::qWait(20);
+  ProgressIndicatorTestAccess::step(*spinner);
+  tester.pump();
+  EXPECT_GT(counter.paints, 0);
+  const QImage shown = spinner_on_screen(tester, *spinner);
+  const qreal scale = spinner->devicePixelRatioF();
+  const QRect covered(QPoint(0, 0), QSize(10, 10) * scale);
+  const QRect below = covered.translated(0, covered.height());
+  EXPECT_EQ(shown.copy(below), picture.copy(below));
+  EXPECT_NE(shown.copy(covered), picture.copy(covered));  // the cover is on top
+  spinner->removeEventFilter(&counter);
+}
+
+// Hidden, minimised or not exposed, a window is not seen, and its spinner
+// waits; it goes on from the same moment.
+TEST(ProgressIndicatorLife, WaitsWhileItsWindowIsNotSeen) {
+  testing::UiTester tester(themed(center(progress_indicator())));
+  tester.pump();
+  auto* spinner = tester.widgets<ProgressIndicatorWidget>().front();
+  WindowSight& sight = WindowSight::of(*spinner);
+  EXPECT_EQ(&sight, &WindowSight::of(*tester.window()));
+  EXPECT_TRUE(sight.seen()) << sight.hidden_by().join(", ").toStdString();
+  EXPECT_TRUE(spinner->running());
+
+  tester.window()->setWindowState(Qt::WindowMinimized);
+  EXPECT_FALSE(sight.seen());
+  EXPECT_TRUE(sight.hidden_by().contains("minimised"));
+  EXPECT_FALSE(spinner->running());
+  const qint64 when = spinner->animation_time();
+  const auto ticks = ProgressIndicatorTestAccess::ticks(*spinner);
+  QTest::qWait(50);
+  EXPECT_EQ(spinner->animation_time(), when);
+  EXPECT_EQ(ProgressIndicatorTestAccess::ticks(*spinner), ticks);
+  tester.window()->setWindowState(Qt::WindowNoState);
+  EXPECT_TRUE(sight.seen());
+  EXPECT_TRUE(spinner->running());
+  EXPECT_GE(spinner->animation_time(), when);
+  EXPECT_LT(spinner->animation_time(), when + 1000);  // from where it stopped, not from the clock
+
+  tester.window()->hide();
+  EXPECT_FALSE(sight.seen());
+  EXPECT_FALSE(spinner->running());
+  tester.window()->show();
+  tester.pump();
+  EXPECT_TRUE(sight.seen()) << sight.hidden_by().join(", ").toStdString();
+  EXPECT_TRUE(spinner->running());
 }
 
 TEST(Material, LongTextNeverForcesItsWidthOnTheWindow) {

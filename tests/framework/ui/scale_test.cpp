@@ -17,6 +17,7 @@
 #include "framework/ui/text_button_widget.h"
 #include "framework/ui/theme_scope.h"
 #include "framework/ui/top_bar.h"
+#include "testing/ui_test_access.h"
 #include "testing/ui_tester.h"
 
 namespace parvola::ui {
@@ -59,7 +60,7 @@ TEST(Scale, SizesAreLogicalAtEveryScale) {
   EXPECT_EQ(QColor(image.pixel(0, 0)), theme.page_background);
 
   // A picture a person can look at, one per scale, with the arc grown.
-  spinner->seek(600);
+  ProgressIndicatorTestAccess::seek(*spinner, 600);
   QTest::mouseMove(tester.window(), QPoint(1, tester.window()->height() - 1));  // no hover left from other tests
   const QString path = QStringLiteral(PARVOLA_UI_SAMPLE_DIR "/ui-sample@%1x.png").arg(scale);
   EXPECT_TRUE(tester.save_png(path)) << path.toStdString();

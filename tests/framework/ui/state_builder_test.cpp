@@ -18,6 +18,7 @@
 #include "framework/ui/top_bar.h"
 #include "framework/ui/value_provider.h"
 #include "testing/pump.h"
+#include "testing/ui_test_access.h"
 #include "testing/ui_tester.h"
 
 namespace parvola::ui {
@@ -75,7 +76,7 @@ struct StateBuilderFixture : ::testing::Test {
     made.reset();
     testing::pump();
     EXPECT_EQ(FakeController::alive, 0);
-    EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+    EXPECT_EQ(ProgressIndicatorTestAccess::running_count(), 0);
   }
 };
 
@@ -96,7 +97,7 @@ TEST_F(StateBuilderFixture, EveryPublishedStateRebuildsOnlyTheBody) {
   auto* spinner = tester.widgets<ProgressIndicatorWidget>().front();
   QPointer<ProgressIndicatorWidget> kept = spinner;
   ASSERT_TRUE(spinner->running());
-  const auto ticks = spinner->ticks();
+  const auto ticks = ProgressIndicatorTestAccess::ticks(*spinner);
   const auto shown = spinner->animation_time();
   log.clear();
 
@@ -129,7 +130,7 @@ TEST_F(StateBuilderFixture, TheIdenticalBodyKeepsTheSpinnerRunning) {
   tester.pump();
   QPointer<ProgressIndicatorWidget> spinner = tester.widgets<ProgressIndicatorWidget>().front();
   const qint64 shown = spinner->animation_time();
-  const auto ticks = spinner->ticks();
+  const auto ticks = ProgressIndicatorTestAccess::ticks(*spinner);
   for (const auto& state : {kJoining, kNotJoined, kJoining}) {
     made->publish(state);
     tester.pump();
@@ -138,7 +139,7 @@ TEST_F(StateBuilderFixture, TheIdenticalBodyKeepsTheSpinnerRunning) {
     EXPECT_TRUE(spinner->running());
   }
   EXPECT_GE(spinner->animation_time(), shown);  // never restarted
-  EXPECT_GE(spinner->ticks(), ticks);
+  EXPECT_GE(ProgressIndicatorTestAccess::ticks(*spinner), ticks);
 }
 
 TEST_F(StateBuilderFixture, AStateDeliveredAfterRemovalIsIgnored) {

@@ -21,12 +21,14 @@
 #include "framework/ui/text.h"
 #include "framework/ui/top_bar.h"
 #include "testing/pump.h"
+#include "testing/ui_test_access.h"
 #include "testing/ui_tester.h"
 
 namespace parvola {
 namespace {
 
 using StatePtr = std::shared_ptr<const GuestSessionState>;
+using ui::ProgressIndicatorTestAccess;
 using ui::ProgressIndicatorWidget;
 
 // Nothing in the session leads to the joined state yet, so the test
@@ -92,7 +94,7 @@ struct SpaceScreenTest : ::testing::Test {
   void TearDown() override {
     bloc.reset();
     testing::pump();
-    EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+    EXPECT_EQ(ProgressIndicatorTestAccess::running_count(), 0);
   }
 };
 
@@ -203,7 +205,7 @@ TEST_F(SpaceScreenTest, TheBodyFollowsTheControllerWithTheSpinnerKeptAcrossWaiti
   send(tester, std::make_shared<const PresenceReceived>(std::set<QString>{"Ada"}));
   EXPECT_EQ(bloc->state()->to_string(), "GuestSessionJoined");
   EXPECT_EQ(tester.find_text("No guests yet"), label.data());
-  EXPECT_EQ(ProgressIndicatorWidget::running_count(), 0);
+  EXPECT_EQ(ProgressIndicatorTestAccess::running_count(), 0);
 
   // A retry brings the spinner back; a state of another kind waits too.
   send(tester, std::make_shared<const RetryRequested>());
