@@ -10,6 +10,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  # debian/changelog read at configure time; the icon's PNG sizes drawn from its SVG
+  dpkg-dev librsvg2-bin
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
   libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -24,7 +26,7 @@ packages=(
 for group in "$@"; do
   case $group in
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev googletest) ;;
-    deb) packages+=(dpkg-dev lintian appstream desktop-file-utils) ;;
+    deb) packages+=(dpkg-dev debhelper lintian appstream desktop-file-utils) ;;
     *) echo "setup: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -3,6 +3,9 @@
 #
 #   scripts/windows-qt.sh          prints the cached Qt's prefix, building it first if needed
 #   scripts/windows-qt.sh --check  prints the prefix if a matching build is cached, else fails
+#   scripts/windows-qt.sh --source DIR
+#                                  fetches the source below DIR (when not there yet) and prints
+#                                  the source tree's path (scripts/windows-notices.sh reads it)
 #
 # The source is Debian's own qt6-base package at the host's Qt version
 # (apt-get source, with a deb-src entry added when none is there); the host's
@@ -45,26 +48,20 @@ compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null || echo non
 stamp_text="qt=$qt_version compiler=mingw-posix-$compiler options=${options[*]}"
 prefix=$cache/qt-$upstream-mingw
 
-if [[ -f $prefix/.parvola-stamp ]] && [[ $(cat "$prefix/.parvola-stamp") == "$stamp_text" ]]; then
-  echo "$prefix"
-  exit 0
-fi
-if [[ ${1:-} == --check ]]; then
-  exit 1
-fi
-
-"$repo/scripts/setup.sh" windows
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-
-work=$cache/work-$upstream
-mkdir -p "$work"
-src=$(find "$work" -maxdepth 1 -type d -name "qt6-base-*" | head -n 1)
-if [[ -z $src ]]; then
+# fetch_source DIR: Debian's qt6-base source at $qt_version, unpacked below
+# DIR with Debian's patches applied (once); prints the tree's path.
+fetch_source() {
+  local dir=$1 src sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  src=$(find "$dir" -maxdepth 1 -type d -name "qt6-base-*" | head -n 1)
+  if [[ -n $src ]]; then
+    echo "$src"
+    return
+  fi
   # Source entries mirror the binary ones the machine already uses.
   if ! apt-get source --print-uris "qt6-base=$qt_version" >/dev/null 2>&1; then
     echo "windows-qt: adding a deb-src entry for Debian's sources" >&2
-    list=/etc/apt/sources.list.d/parvola-deb-src.sources
+    local list=/etc/apt/sources.list.d/parvola-deb-src.sources f
     {
       for f in /etc/apt/sources.list.d/*.sources; do
         [[ $f == "$list" ]] && continue
@@ -80,9 +77,31 @@ if [[ -z $src ]]; then
     "${sudo_cmd[@]}" apt-get update -qq
   fi
   echo "windows-qt: fetching Debian's qt6-base $qt_version source" >&2
-  (cd "$work" && apt-get source -qq "qt6-base=$qt_version" >/dev/null)
-  src=$(find "$work" -maxdepth 1 -type d -name "qt6-base-*" | head -n 1)
+  (cd "$dir" && apt-get source -qq "qt6-base=$qt_version" >/dev/null)
+  src=$(find "$dir" -maxdepth 1 -type d -name "qt6-base-*" | head -n 1)
+  [[ -n $src ]] || { echo "windows-qt: apt-get source left no qt6-base-* folder in $dir" >&2; return 1; }
+  echo "$src"
+}
+
+if [[ ${1:-} == --source ]]; then
+  [[ -n ${2:-} ]] || { echo "windows-qt: --source needs a folder" >&2; exit 2; }
+  mkdir -p "$2"
+  fetch_source "$(realpath "$2")"
+  exit 0
 fi
+if [[ -f $prefix/.parvola-stamp ]] && [[ $(cat "$prefix/.parvola-stamp") == "$stamp_text" ]]; then
+  echo "$prefix"
+  exit 0
+fi
+if [[ ${1:-} == --check ]]; then
+  exit 1
+fi
+
+"$repo/scripts/setup.sh" windows
+
+work=$cache/work-$upstream
+mkdir -p "$work"
+src=$(fetch_source "$work")
 
 # Qt's generated toolchain file chains ours by absolute path: keep a copy in
 # the prefix, so the cache does not depend on this checkout staying put.

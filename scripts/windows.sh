@@ -35,6 +35,10 @@ fi
 
 build=build/windows
 jobs=$(nproc)
+# The program's and the installer's time stamps are the changelog's newest
+# entry, so that the same source gives the same installer.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
+export SOURCE_DATE_EPOCH
 echo "== Windows: cross-building Parvola and its tests ($build, Qt from $qt)"
 # A build folder made for another Qt cannot be switched over: start it afresh.
 if [[ -f $build/CMakeCache.txt ]] && ! grep -qF "$qt/" "$build/CMakeCache.txt"; then

@@ -6,6 +6,7 @@
 #include "app/parvola_app.h"
 #include "app/routing/routes.g.h"
 #include "framework/cpu/vector_state.h"
+#include "framework/host/close_requests.h"
 #include "framework/host/desktop_start.h"
 #include "framework/host/window_activation.h"
 #include "framework/routing/router.h"
@@ -30,5 +31,7 @@ int main(int argc, char** argv) {
   auto routes = $appRoutes();
   _router.set(routing::Router::create(std::move(routes), std::move(start.host)));
   ui::run_app(ParvolaApp::instance());
+  // Windows: the installer and the uninstaller close the app through it.
+  const host::CloseRequests close_requests(identity);
   return QApplication::exec();
 }
