@@ -7,7 +7,8 @@ program and DLL in it.
 
 INSTALLATION is the installed folder (what the installer made, or
 `cmake --install`'s prefix). With --install, BUILD_DIR (a Windows build) is
-first installed into SCRATCH_DIR, emptied beforehand, as CPack does.
+first installed into SCRATCH_DIR, emptied beforehand, as CPack does; the
+uninstaller, which only the installer writes, may then be missing.
 
 THIRD-PARTY-NOTICES.txt lists each shipped file at the start of a line
 (bin\\Qt6Core.dll), then, indented, what it holds, each line ending in
@@ -23,6 +24,7 @@ import sys
 from pathlib import Path, PureWindowsPath
 
 SHIPPED_SUFFIXES = {".exe", ".dll"}
+WRITTEN_BY_THE_INSTALLER = {"uninstall.exe"}
 
 
 def installed_files(root):
@@ -54,7 +56,7 @@ def entries(notices):
     return found
 
 
-def check(root):
+def check(root, staged=False):
     faults = []
     files = installed_files(root)
     notices = root / "THIRD-PARTY-NOTICES.txt"
@@ -75,7 +77,7 @@ def check(root):
         elif not listed[name]:
             faults.append(f"{name}: its entry in THIRD-PARTY-NOTICES.txt names nothing")
     for name, holds in sorted(listed.items()):
-        if name not in files:
+        if name not in files and not (staged and name in WRITTEN_BY_THE_INSTALLER):
             faults.append(f"THIRD-PARTY-NOTICES.txt lists {name}, which is not installed")
         for what, notice_files in holds:
             if not notice_files:
@@ -106,7 +108,7 @@ def main(argv):
     else:
         print(__doc__, file=sys.stderr)
         return 2
-    faults = check(root)
+    faults = check(root, staged=len(argv) == 4)
     for fault in faults:
         print(f"check_notices: {fault}", file=sys.stderr)
     if faults:

@@ -99,14 +99,16 @@ TEST_F(CloseRequestsTest, AWindowThatRefusesStaysOpen) {
   EXPECT_TRUE(window.isVisible());
 }
 
-// Only a search among message-only windows by its class finds it: it is in
-// no list of top-level windows, and it is gone with its owner.
-TEST_F(CloseRequestsTest, TheDoorIsOnlyForThoseWhoLookForIt) {
+// A message-only window, not a top-level one, gone with its owner. (That
+// FindWindow, which searches top-level windows, does not find it is
+// Windows' to keep; Wine's finds it, so that is not checked here.)
+TEST_F(CloseRequestsTest, TheDoorIsMessageOnlyAndLivesAsLongAsItsOwner) {
   const AppIdentity identity = fresh_identity();
-  const std::wstring name = close_request_class(identity).toStdWString();
   std::optional<CloseRequests> requests(std::in_place, identity);
-  ASSERT_NE(find_door(identity), nullptr);
-  EXPECT_EQ(FindWindowW(name.c_str(), nullptr), nullptr);
+  HWND door = find_door(identity);
+  ASSERT_NE(door, nullptr);
+  EXPECT_NE(GetAncestor(door, GA_PARENT), GetDesktopWindow());
+  EXPECT_FALSE(IsWindowVisible(door));
   requests.reset();
   EXPECT_EQ(find_door(identity), nullptr);
   // A second one in the same process registers the class again.
