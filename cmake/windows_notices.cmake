@@ -9,9 +9,9 @@
 # Qt's part (packaging/windows/notices/qt.txt and licenses/qt-*.txt) is
 # written by scripts/windows-notices.py from the Qt source the Qt for Windows
 # was built from, and committed, since a build may use a prebuilt Qt without
-# its source; the stamp it records must be the Qt prefix's. The MinGW-w64
-# runtime's and NSIS's part comes from Debian's copyright files of the
-# packages that hold them on this machine.
+# its source; the stamp it records (by its SHA-256) must be the Qt
+# prefix's. The MinGW-w64 runtime's and NSIS's part comes from Debian's
+# copyright files of the packages that hold them on this machine.
 #
 # tests/windows/check_notices.py checks an installation against
 # THIRD-PARTY-NOTICES.txt: every .exe and .dll has its entry, every file
@@ -26,19 +26,21 @@ file(MAKE_DIRECTORY ${_parvola_notices}/licenses)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_parvola_notices_source}/qt.txt)
 
 # The Qt the notices were written for, and the Qt this build uses.
-file(STRINGS ${_parvola_notices_source}/qt.txt _parvola_recorded REGEX "^# stamp: ")
-string(REGEX REPLACE "^# stamp: " "" _parvola_recorded "${_parvola_recorded}")
+file(STRINGS ${_parvola_notices_source}/qt.txt _parvola_recorded REGEX "^# Qt for Windows stamp \\(SHA-256\\): ")
+string(REGEX REPLACE "^.*: " "" PARVOLA_QT_NOTICES_STAMP "${_parvola_recorded}")
 set(_parvola_qt_stamp_file "${QT6_INSTALL_PREFIX}/.parvola-stamp")
 if(EXISTS ${_parvola_qt_stamp_file})
-  file(READ ${_parvola_qt_stamp_file} PARVOLA_QT_STAMP)
-  string(STRIP "${PARVOLA_QT_STAMP}" PARVOLA_QT_STAMP)
+  file(READ ${_parvola_qt_stamp_file} _parvola_qt_stamp)
+  string(STRIP "${_parvola_qt_stamp}" _parvola_qt_stamp)
+  string(SHA256 PARVOLA_QT_STAMP "${_parvola_qt_stamp}")
 else()
-  set(PARVOLA_QT_STAMP "(a Qt not built by scripts/windows-qt.sh, at ${QT6_INSTALL_PREFIX})")
+  set(_parvola_qt_stamp "(none: a Qt not built by scripts/windows-qt.sh, at ${QT6_INSTALL_PREFIX})")
+  set(PARVOLA_QT_STAMP "none")
 endif()
-set(PARVOLA_QT_NOTICES_STAMP "${_parvola_recorded}")
 if(NOT PARVOLA_QT_STAMP STREQUAL PARVOLA_QT_NOTICES_STAMP)
-  message(WARNING "packaging/windows/notices/qt.txt was written for another Qt for Windows than this build's "
-                  "${PARVOLA_QT_STAMP}; run scripts/windows-notices.py before making an installer (cpack refuses).")
+  message(WARNING "packaging/windows/notices/qt.txt was written for another Qt for Windows than this build's, "
+                  "stamped ${_parvola_qt_stamp}; run scripts/windows-notices.py before making an installer "
+                  "(cpack refuses).")
 endif()
 
 # debian_notice(<file> <out_var>): "<package> <version> (Debian source

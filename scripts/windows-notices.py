@@ -21,10 +21,11 @@ new Qt needs a look at what it bundles.
 
 The notices are committed because CI imports a prebuilt Qt prefix and
 never has this source; packaging_nsis.cmake refuses to package with a Qt
-whose stamp differs from the one recorded here.
+whose stamp differs from the one recorded here (by its SHA-256).
 """
 
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -298,7 +299,7 @@ def main():
     snapshot_version = debian_version.replace("+", "%2B")
     out = [
         "# Written by scripts/windows-notices.py; run it again after a change of Qt for Windows.",
-        f"# stamp: {stamp}",
+        f"# Qt for Windows stamp (SHA-256): {hashlib.sha256(stamp.encode()).hexdigest()}",
         "",
         "Qt",
         "--",
