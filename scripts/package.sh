@@ -92,9 +92,11 @@ done
 echo "== checking the packages"
 status=0
 # Pedantic and experimental tags too; each that stays is explained in
-# debian/source/lintian-overrides or debian/parvola.lintian-overrides.
-lintian --pedantic --display-info --display-experimental --show-overrides \
-  --fail-on error,warning,info,pedantic,experimental "$changes" || status=1
+# debian/source/lintian-overrides or debian/parvola.lintian-overrides, and
+# shown with its reason. (Shown overrides would count as failures: two runs.)
+lintian_tags=(--pedantic --display-info --display-experimental)
+lintian "${lintian_tags[@]}" --fail-on error,warning,info,pedantic,experimental "$changes" || status=1
+lintian "${lintian_tags[@]}" --show-overrides --fail-on none "$changes" | grep -E '^(N|O): ' || true
 
 contents=$(mktemp -d)
 trap 'rm -rf "$contents"' EXIT
