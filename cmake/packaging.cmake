@@ -2,21 +2,24 @@
 # parvola: links open this application.
 #
 # Linux (packaging_linux.cmake): `cmake --install` puts the desktop entry
-# (Exec=parvola %u, handler of x-scheme-handler/parvola), the icon and the
-# AppStream metainfo under the prefix's share/; `cpack -G DEB` makes the
-# Debian package of the same files.
+# (Exec=parvola %u, handler of x-scheme-handler/parvola), the icons, the
+# AppStream metainfo and the manual page under the prefix's share/. The
+# Debian package is built from the same install tree by debian/rules
+# (scripts/package.sh).
 # Windows (packaging_nsis.cmake): parvola.exe with the DLLs it needs beside
-# it; `cpack -G NSIS` makes the per-user installer, which registers the
-# parvola: scheme for the installing user under HKCU\Software\Classes\parvola.
+# it and the notices of what it ships; `cpack -G NSIS` makes the per-user
+# installer, which registers the parvola: scheme for the installing user
+# under HKCU\Software\Classes\parvola.
 
 include(GNUInstallDirs)
 
-if(WIN32)
-  # The per-user NSIS installer and the DLLs beside parvola.exe.
-  include(${CMAKE_CURRENT_LIST_DIR}/packaging_nsis.cmake)
-else()
+if(NOT WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/packaging_linux.cmake)
+  return()
 endif()
+
+# The per-user NSIS installer and the DLLs beside parvola.exe.
+include(${CMAKE_CURRENT_LIST_DIR}/packaging_nsis.cmake)
 
 set(CPACK_PACKAGE_NAME "Parvola")
 set(CPACK_PACKAGE_VENDOR "Parvola")
@@ -26,11 +29,6 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY "Parvola")
 set(CPACK_PACKAGE_EXECUTABLES "parvola;Parvola")
 # Values reach the installer script exactly as written here.
 set(CPACK_VERBATIM_VARIABLES TRUE)
-
-if(WIN32)
-  set(CPACK_GENERATOR "NSIS")
-else()
-  set(CPACK_GENERATOR "DEB")
-endif()
+set(CPACK_GENERATOR "NSIS")
 
 include(CPack)

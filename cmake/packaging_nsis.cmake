@@ -4,6 +4,7 @@
 # Installed layout, under %LOCALAPPDATA%\Programs\Parvola by default:
 #   bin\parvola.exe, the Qt DLLs and the compiler's runtime DLLs
 #   bin\platforms\qwindows.dll, bin\styles\qwindowsvistastyle.dll
+#   LICENSE.txt, THIRD-PARTY-NOTICES.txt, licenses\ (windows_notices.cmake)
 #   Uninstall.exe
 # The installer needs no administrator rights: the files, the Start-menu
 # entry, the parvola: scheme (HKCU\Software\Classes\parvola) and the entry in
@@ -40,6 +41,7 @@ if(TARGET parvola)
     set(PARVOLA_DLL_STRIP \"${CMAKE_STRIP}\")
     include(\"${CMAKE_CURRENT_LIST_DIR}/install_windows_dlls.cmake\")
   ")
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_notices.cmake)
   if(MSVC)
     # The Visual C++ runtime, for machines that lack it.
     set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION bin)
@@ -57,6 +59,11 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\parvola.exe")
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/parvola.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/windows/parvola.ico)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# Shown on the installer's licence page.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# The class of the running app's message-only window that the installer and
+# the uninstaller ask to close it: close_request_class() of main's identity.
+set(CPACK_PARVOLA_CLOSE_REQUEST_CLASS "parvola.CloseRequest")
 # The program and its DLLs without symbols or debugging sections.
 set(CPACK_STRIP_FILES TRUE)
 

@@ -13,13 +13,20 @@ elseif(PARVOLA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# parvola_defaults(<target>): warnings as errors and the include root.
-# Every target of ours calls it; third-party code never does.
+# parvola_defaults(<target>): warnings (as errors with PARVOLA_WERROR) and
+# the include root. Every target of ours calls it; third-party code never
+# does.
 function(parvola_defaults target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /WX /permissive- /Zc:__cplusplus /utf-8)
+    target_compile_options(${target} PRIVATE /W4 /permissive- /Zc:__cplusplus /utf-8)
+    if(PARVOLA_WERROR)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(PARVOLA_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
       # Generated route accessors and companions begin with '$'.
       # typeid(*ptr) on a smart pointer is how a concrete kind is told apart.

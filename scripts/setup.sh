@@ -11,6 +11,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  # debian/changelog read at configure time; the icon's PNG sizes drawn from its SVG
+  dpkg-dev librsvg2-bin
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
   libgl-dev libxkbcommon-dev
   # X11 window activation at the launcher's time (the host's libxcb calls)
@@ -30,8 +32,6 @@ packages=(
   # the Wayland compositor shows read back
   mutter kwin-x11 python3-xlib strace
   sway qt6-wayland libwayland-dev wayland-protocols grim
-  # the window icon's PNGs, rendered from packaging/parvola.svg at build time
-  librsvg2-bin
   # a real window manager, X11 and D-Bus from Python, for the window-sight
   # test
   python3-dbus python3-gi
@@ -41,7 +41,7 @@ packages=(
 for group in "$@"; do
   case $group in
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev googletest) ;;
-    deb) packages+=(dpkg-dev lintian appstream desktop-file-utils) ;;
+    deb) packages+=(dpkg-dev debhelper lintian appstream desktop-file-utils) ;;
     bench) packages+=(valgrind) ;;
     *) echo "setup: unknown group '$group'" >&2; exit 2 ;;
   esac

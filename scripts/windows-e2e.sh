@@ -14,7 +14,8 @@
 #
 #  1. silent install (/S): the files, the Start-menu entry and the list of
 #     installed apps, all the user's own; the scheme's command in HKCU, read
-#     back with `reg query`, and nothing in the machine's hive;
+#     back with `reg query`, and nothing in the machine's hive; every program
+#     and DLL installed has its notices (tests/windows/check_notices.py);
 #  2. `start parvola://space/abc`, the shell's own protocol lookup. Wine's
 #     shell reads only the machine's classes, not the user's own
 #     (HKCU\Software\Classes) that Windows merges in; when it finds no
@@ -33,9 +34,15 @@
 #     activated, not the launch's right to do so (AllowSetForegroundWindow;
 #     the suite checks that call);
 #  6. the window is closed as a window manager would and the app quits;
-#  7. silent uninstall: no files, no Start-menu entry, no scheme key, no entry
-#     in the list of installed apps. A second round checks that the uninstaller
-#     leaves the scheme alone once another installation has taken it over.
+#  7. with the window open, a silent install over it closes it first and
+#     installs (exit 0); with the app frozen (SIGSTOP), a silent install and
+#     a silent uninstall (run in place, `_?=`, to see its exit code) give up
+#     at their deadline with exit code 2 and change no file or key; resumed,
+#     the app acts on the request it was sent and closes;
+#  8. silent uninstall with the window open: it closes the app, then leaves
+#     no files, no Start-menu entry, no scheme key, no entry in the list of
+#     installed apps. A second round checks that the uninstaller leaves the
+#     scheme alone once another installation has taken it over.
 #
 # PARVOLA_SCREENSHOTS=<folder> also writes the three pages there as
 # windows-home.png, windows-space.png and windows-error.png.
@@ -43,7 +50,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 if (($# != 2)); then
-  sed -n '2,41p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,48p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
 installer=$(realpath "$1")
@@ -192,6 +199,7 @@ done
 shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Parvola.lnk"
 [[ -f $shortcut ]] || fail "no Start-menu entry at $shortcut"
 say "installed into $win_install_dir: $(du -sk "$install_dir" | cut -f1) KiB, $(find "$install_dir" -type f | wc -l) files"
+python3 "$repo/tests/windows/check_notices.py" "$install_dir" || fail "the installation lacks notices"
 
 command_key='HKCU\Software\Classes\parvola\shell\open\command'
 expected_command="\"$win_install_dir\\bin\\parvola.exe\" \"%1\""
@@ -314,18 +322,71 @@ wait_until 30 no_window || fail "the window did not close"
 "$wineserver" -w
 say "closing the window quit Parvola"
 
-# --- 7. uninstall ---------------------------------------------------------
+# --- 7. installing over a running Parvola ---------------------------------
+# A window of the installed copy, and its process's Unix PID (Wine's
+# _NET_WM_PID).
+open_window() {  # open_window LINK
+  win 'C:\e2e\open_link.exe' "$1" || fail "the registered command did not start"
+  wait_until 60 one_window || fail "no window titled Parvola appeared for $1"
+  window=$(windows_titled)
+  app_pid=$(xdotool getwindowpid "$window")
+  [[ -n $app_pid && -d /proc/$app_pid ]] || fail "no process behind the window"
+  wait_until 30 painted "$window" running || fail "the window was never painted"
+}
+# Everything an installer or uninstaller could change.
+state() {
+  find "$install_dir" "$shortcut" -printf '%P %s %T@\n' 2>/dev/null | LC_ALL=C sort
+  win reg query 'HKCU\Software\Classes\parvola' /s 2>/dev/null | tr -d '\r'
+  win reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Parvola' /s 2>/dev/null | tr -d '\r'
+}
+
+open_window 'parvola://space/abc'
+status=0
+win 'C:\e2e\setup.exe' /S || status=$?
+((status == 0)) || fail "the installer exited with $status over a running Parvola"
+no_window || fail "the installer left the running Parvola's window open"
+process_gone() { [[ ! -d /proc/$app_pid ]] || grep -q '^State:.*Z' "/proc/$app_pid/status" 2>/dev/null; }
+wait_until 10 process_gone || fail "Parvola (pid $app_pid) still runs after the installer closed it"
+"$wineserver" -w
+python3 "$repo/tests/windows/check_notices.py" "$install_dir" >/dev/null || fail "the installation lacks notices"
+say "a silent install over a running Parvola closed its window first, and installed (exit 0)"
+
+open_window 'parvola://space/frozen'
+state >"$out/state-before.txt"
+kill -STOP "$app_pid"
+status=0
+win 'C:\e2e\setup.exe' /S || status=$?
+((status == 2)) || { kill -CONT "$app_pid"; fail "over a frozen Parvola the installer exited with $status, not 2"; }
+status=0
+win "$win_install_dir\\Uninstall.exe" /S "_?=$win_install_dir" || status=$?
+((status == 2)) || { kill -CONT "$app_pid"; fail "with a frozen Parvola the uninstaller exited with $status, not 2"; }
+state >"$out/state-after.txt"
+if ! cmp -s "$out/state-before.txt" "$out/state-after.txt"; then
+  kill -CONT "$app_pid"
+  diff "$out/state-before.txt" "$out/state-after.txt" >&2 || true
+  fail "the installer or the uninstaller changed the installation while Parvola was frozen"
+fi
+one_window || { kill -CONT "$app_pid"; fail "the frozen Parvola's window went away"; }
+kill -CONT "$app_pid"
+say "with Parvola frozen, the silent installer and uninstaller gave up with exit code 2 and changed nothing"
+wait_until 30 no_window || fail "resumed, Parvola did not act on the request to close"
+"$wineserver" -w
+say "resumed, Parvola closed as it had been asked"
+
+# --- 8. uninstall ---------------------------------------------------------
 uninstall() {
   win "$win_install_dir\\Uninstall.exe" /S || fail "the uninstaller failed"
   # It runs from a copy of itself in %TEMP%: wait for that one too.
   "$wineserver" -w
 }
+open_window 'parvola://space/uninstall'
 uninstall
+no_window || fail "the uninstaller left the running Parvola's window open"
 [[ ! -e $install_dir ]] || fail "files are left: $(find "$install_dir" | head -n5 | tr '\n' ' ')"
 [[ ! -e $shortcut ]] || fail "the Start-menu entry is left"
 ! has_key 'HKCU\Software\Classes\parvola' || fail "the scheme's key is left"
 ! has_key 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Parvola' || fail "the list of installed apps still has Parvola"
-say "silent uninstall: no files, no Start-menu entry, no keys left"
+say "silent uninstall with the window open: it closed Parvola; no files, no Start-menu entry, no keys left"
 
 # Another installation took the scheme over: uninstalling this one keeps it.
 win 'C:\e2e\setup.exe' /S || fail "the second installation failed"

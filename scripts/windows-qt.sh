@@ -8,6 +8,9 @@
 #                                       and Qt is built instead
 #   scripts/windows-qt.sh --pack FILE   packs the cached prefix into FILE (.tar.xz) and writes
 #                                       FILE.sha256 beside it
+#   scripts/windows-qt.sh --source DIR  fetches the source below DIR (when not there yet) and
+#                                       prints the source tree's path (the installer's notices
+#                                       read it)
 #
 # The source is Debian's own qt6-base package at the host's Qt version
 # (apt-get source, with a deb-src entry added when none is there); the host's
@@ -39,7 +42,12 @@ case "${1:-}" in
     file=${2:-}
     [[ -n $file ]] || { echo "windows-qt: $1 needs a file (see scripts/windows-qt.sh --help)" >&2; exit 2; }
     ;;
-  -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  --source)
+    mode=source
+    file=${2:-}
+    [[ -n $file ]] || { echo "windows-qt: $1 needs a folder (see scripts/windows-qt.sh --help)" >&2; exit 2; }
+    ;;
+  -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "windows-qt: unknown option '$1' (see scripts/windows-qt.sh --help)" >&2; exit 2 ;;
 esac
 say() { echo "windows-qt: $*" >&2; }
@@ -78,6 +86,49 @@ compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null || echo non
 stamp_text="qt=$qt_version compiler=mingw-posix-$compiler options=${options[*]}"
 name=qt-$upstream-mingw
 prefix=$cache/$name
+
+# fetch_source DIR: Debian's qt6-base source at $qt_version, unpacked below
+# DIR (once); prints the tree's path.
+fetch_source() {
+  local dir=$1 src list f sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  src=$(find "$dir" -maxdepth 1 -type d -name "qt6-base-*" | head -n 1)
+  if [[ -n $src ]]; then
+    echo "$src"
+    return
+  fi
+  # Source entries mirror the binary ones the machine already uses.
+  if ! apt-get source --print-uris "qt6-base=$qt_version" >/dev/null 2>&1; then
+    echo "windows-qt: adding a deb-src entry for Debian's sources" >&2
+    list=/etc/apt/sources.list.d/parvola-deb-src.sources
+    {
+      for f in /etc/apt/sources.list.d/*.sources; do
+        [[ $f == "$list" ]] && continue
+        sed -n '/^Types:.*\bdeb\b/,/^$/p' "$f" | sed 's/^Types:.*/Types: deb-src/'
+        echo
+      done
+    } | "${sudo_cmd[@]}" tee "$list.new" >/dev/null
+    if [[ -f /etc/apt/sources.list ]] && grep -q '^deb ' /etc/apt/sources.list; then
+      grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
+        "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/parvola-deb-src.list >/dev/null
+    fi
+    "${sudo_cmd[@]}" mv "$list.new" "$list"
+    # shellcheck source=scripts/apt.sh
+    source "$repo/scripts/apt.sh"
+    apt_get update -qq
+  fi
+  echo "windows-qt: fetching Debian's qt6-base $qt_version source" >&2
+  (cd "$dir" && apt-get source -qq "qt6-base=$qt_version" >/dev/null)
+  src=$(find "$dir" -maxdepth 1 -type d -name "qt6-base-*" | head -n 1)
+  [[ -n $src ]] || { say "apt-get source left no qt6-base-* folder in $dir"; return 1; }
+  echo "$src"
+}
+
+if [[ $mode == source ]]; then
+  mkdir -p "$file"
+  fetch_source "$(realpath "$file")"
+  exit 0
+fi
 
 cached() { [[ -f $prefix/.parvola-stamp && $(cat "$prefix/.parvola-stamp") == "$stamp_text" ]]; }
 
@@ -230,37 +281,10 @@ fi
 
 # --- build --------------------------------------------------------------------
 "$repo/scripts/setup.sh" windows
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 
 work=$cache/work-$upstream
 mkdir -p "$work"
-src=$(find "$work" -maxdepth 1 -type d -name "qt6-base-*" | head -n 1)
-if [[ -z $src ]]; then
-  # Source entries mirror the binary ones the machine already uses.
-  if ! apt-get source --print-uris "qt6-base=$qt_version" >/dev/null 2>&1; then
-    echo "windows-qt: adding a deb-src entry for Debian's sources" >&2
-    list=/etc/apt/sources.list.d/parvola-deb-src.sources
-    {
-      for f in /etc/apt/sources.list.d/*.sources; do
-        [[ $f == "$list" ]] && continue
-        sed -n '/^Types:.*\bdeb\b/,/^$/p' "$f" | sed 's/^Types:.*/Types: deb-src/'
-        echo
-      done
-    } | "${sudo_cmd[@]}" tee "$list.new" >/dev/null
-    if [[ -f /etc/apt/sources.list ]] && grep -q '^deb ' /etc/apt/sources.list; then
-      grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
-        "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/parvola-deb-src.list >/dev/null
-    fi
-    "${sudo_cmd[@]}" mv "$list.new" "$list"
-    # shellcheck source=scripts/apt.sh
-    source "$repo/scripts/apt.sh"
-    apt_get update -qq
-  fi
-  echo "windows-qt: fetching Debian's qt6-base $qt_version source" >&2
-  (cd "$work" && apt-get source -qq "qt6-base=$qt_version" >/dev/null)
-  src=$(find "$work" -maxdepth 1 -type d -name "qt6-base-*" | head -n 1)
-fi
+src=$(fetch_source "$work")
 
 # A copy of our toolchain file in the prefix, which Qt's chains (made
 # relative below), so that the cache depends on no checkout.

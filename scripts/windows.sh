@@ -35,6 +35,10 @@ fi
 
 build=build/windows
 jobs=$(nproc)
+# The program's and the installer's time stamps are the changelog's newest
+# entry, so that the same source gives the same installer.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
+export SOURCE_DATE_EPOCH
 # cpu: the CPU seconds (user + system) of every program this script has run
 # so far; `times` runs here, not in a subshell, which would not know them.
 times_file=$(mktemp)

@@ -8,6 +8,7 @@
 #include "app/routing/routes.g.h"
 #include "framework/async/event_loop.h"
 #include "framework/cpu/vector_state.h"
+#include "framework/host/close_requests.h"
 #include "framework/host/desktop_start.h"
 #include "framework/host/window_activation.h"
 #include "framework/routing/router.h"
@@ -60,5 +61,7 @@ int main(int argc, char** argv) {
       host::complete_launch(*view->window()->windowHandle());
     }
   });
+  // Windows: the installer and the uninstaller close the app through it.
+  const host::CloseRequests close_requests(identity);
   return QApplication::exec();
 }
