@@ -70,6 +70,7 @@ class Peer {
   void leave() { socket_.disconnectFromServer(); }
   [[nodiscard]] const QByteArray& answer() const { return answer_; }
   [[nodiscard]] bool gone() const { return gone_; }
+  [[nodiscard]] bool connected() const { return socket_.state() == QLocalSocket::ConnectedState; }
 
  private:
   void wire(Confirm confirm) {
@@ -338,11 +339,19 @@ TEST_F(InstanceServerTest, ServesEveryPeerAtOnce) {
   auto server = serve({.peer_timeout = 60s});
   std::vector<std::unique_ptr<Peer>> unconfirmed;
   std::vector<std::unique_ptr<Peer>> idle;
+  // Each connection is made before the next: a Windows pipe server has only
+  // a few instances waiting and makes the next ones in its event loop (a
+  // connect that finds them all busy waits in the client), where a Unix
+  // listener's backlog takes them all.
+  const auto connect = [&](std::vector<std::unique_ptr<Peer>>& peers, Peer::Confirm confirm) {
+    peers.push_back(std::make_unique<Peer>(name_, confirm));
+    return run_until([&] { return peers.back()->connected(); });
+  };
   for (int i = 0; i < kUnconfirmed; ++i) {
-    unconfirmed.push_back(std::make_unique<Peer>(name_, Peer::Confirm::no));
+    ASSERT_TRUE(connect(unconfirmed, Peer::Confirm::no));
     unconfirmed.back()->send(message("parvola://space/never-confirmed"));
   }
-  for (int i = 0; i < kIdle; ++i) idle.push_back(std::make_unique<Peer>(name_));
+  for (int i = 0; i < kIdle; ++i) ASSERT_TRUE(connect(idle, Peer::Confirm::yes));
   ASSERT_TRUE(run_until([&] {
     return server->peer_count() == kUnconfirmed + kIdle &&
            std::all_of(unconfirmed.begin(), unconfirmed.end(), [](const auto& p) { return p->answer() == kReady; });
