@@ -71,7 +71,9 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs"
 # The suite's Wine server stays a moment after its last program: wait for it,
 # so that nothing of the suite runs on.
 wineserver=$(sed -n 's/^PARVOLA_WINESERVER:FILEPATH=//p' "$build/CMakeCache.txt")
-if [[ -x $wineserver && -d $build/wine-prefix ]]; then WINEPREFIX=$PWD/$build/wine-prefix "$wineserver" -w; fi
+for prefix in "$build"/wine-prefix "$build"/wine-prefix-display; do
+  if [[ -x $wineserver && -d $prefix ]]; then WINEPREFIX=$PWD/$prefix "$wineserver" -w; fi
+done
 took "the suite under Wine"
 
 echo "== Windows: the installer"

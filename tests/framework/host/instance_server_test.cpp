@@ -70,7 +70,6 @@ class Peer {
   void leave() { socket_.disconnectFromServer(); }
   [[nodiscard]] const QByteArray& answer() const { return answer_; }
   [[nodiscard]] bool gone() const { return gone_; }
-  [[nodiscard]] bool connected() const { return socket_.state() == QLocalSocket::ConnectedState; }
 
  private:
   void wire(Confirm confirm) {
@@ -339,13 +338,14 @@ TEST_F(InstanceServerTest, ServesEveryPeerAtOnce) {
   auto server = serve({.peer_timeout = 60s});
   std::vector<std::unique_ptr<Peer>> unconfirmed;
   std::vector<std::unique_ptr<Peer>> idle;
-  // Each connection is made before the next: a Windows pipe server has only
-  // a few instances waiting and makes the next ones in its event loop (a
-  // connect that finds them all busy waits in the client), where a Unix
-  // listener's backlog takes them all.
+  // The server takes each connection before the next is made: a Windows
+  // pipe server keeps only a few pipe instances waiting and makes the next
+  // ones in its event loop (a connect that finds them all busy blocks in the
+  // client), where a Unix listener's backlog holds them all.
   const auto connect = [&](std::vector<std::unique_ptr<Peer>>& peers, Peer::Confirm confirm) {
+    const int before = server->peer_count();
     peers.push_back(std::make_unique<Peer>(name_, confirm));
-    return run_until([&] { return peers.back()->connected(); });
+    return run_until([&] { return server->peer_count() == before + 1; });
   };
   for (int i = 0; i < kUnconfirmed; ++i) {
     ASSERT_TRUE(connect(unconfirmed, Peer::Confirm::no));
