@@ -46,7 +46,15 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariable("HOST_PROBE_TIMES") == QLatin1String("1")) {
     say(QStringLiteral("launched %1").arg(request.launched_at));
   }
-  host::LaunchOutcome launch = host::launch(request, identity, {}, [argv] {
+  // HOST_PROBE_PATIENCE_MS: a test about the race between launches, not
+  // about a silent instance, gives them more than the default patience, so
+  // that a slow machine (Wine under load) does not turn it into a take-over.
+  host::LaunchOptions options;
+  bool patience_set = false;
+  const int patience = qEnvironmentVariableIntValue("HOST_PROBE_PATIENCE_MS", &patience_set);
+  if (patience_set) options.patience = std::chrono::milliseconds(patience);
+
+  host::LaunchOutcome launch = host::launch(request, identity, options, [argv] {
     static int qt_argc = 1;
     return std::make_unique<QGuiApplication>(qt_argc, argv);
   });

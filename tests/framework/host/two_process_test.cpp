@@ -73,8 +73,16 @@ TEST_F(TwoProcesses, ASecondLaunchHandsItsLinkToTheFirstAndExits) {
 // one on show: a launch that started before the one on show hears that its
 // link is outdated.
 TEST_F(TwoProcesses, RacingLaunchesMakeOneInstance) {
+  // The instance that wins answers once its start-up is done: patience
+  // enough for that on a loaded machine (a silent instance has tests of
+  // its own).
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOST_PROBE_PATIENCE_MS"), QStringLiteral("20000"));
   std::vector<std::unique_ptr<Launch>> launches;
-  for (int i = 0; i < 4; ++i) launches.push_back(launch({QStringLiteral("parvola:/space/race-%1").arg(i)}));
+  for (int i = 0; i < 4; ++i) {
+    launches.push_back(std::make_unique<Launch>(
+        runtime_.path(), QStringList{QStringLiteral("parvola:/space/race-%1").arg(i)}, environment));
+  }
   ASSERT_TRUE(run_until([&] {
     return std::all_of(launches.begin(), launches.end(), [](const auto& l) { return !l->lines().isEmpty(); });
   }));
