@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -295,6 +296,22 @@ class Flood {
 // a launch that comes while they pour in hands its link over: the window
 // keeps running, and the launch neither takes over nor has anything to say.
 // The instance takes every connection.
+// A sanitized instance cannot run out of descriptors: the sanitizers' own
+// checks need them (UBSan's type check reads memory through a pipe, and
+// reports a sound object as invalid when it cannot make one).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARVOLA_TEST_SANITIZED
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define PARVOLA_TEST_SANITIZED
+#endif
+#ifdef PARVOLA_TEST_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST_F(OneWindow, AFloodOfPeersNeverMakesALaunchTakeOver) {
   const struct {
     const char* name;
@@ -309,6 +326,10 @@ TEST_F(OneWindow, AFloodOfPeersNeverMakesALaunchTakeOver) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    if (row.open_files != 0 && kSanitized) {
+      std::cout << "skipped under the sanitizers: " << row.name << '\n';
+      continue;
+    }
     auto first = launch({"parvola://space/first"});
     ASSERT_TRUE(first->wait_for("initial "));
     if (row.open_files != 0) {
