@@ -53,4 +53,10 @@ class LocalConnection {
   qintptr descriptor_ = -1;
 };
 
+#ifdef _WIN32
+/// The path of the pipe that serves `server_name` (Qt's rule: a bare name
+/// lies under \\.\pipe\).
+[[nodiscard]] QString windows_pipe_path(const QString& server_name);
+#endif
+
 }  // namespace parvola::host

@@ -43,10 +43,14 @@ LocalConnection::Io overlapped(HANDLE pipe, const QDeadlineTimer& deadline, DWOR
 
 }  // namespace
 
+QString windows_pipe_path(const QString& server_name) {
+  const QString prefix = QStringLiteral("\\\\.\\pipe\\");
+  return server_name.startsWith(prefix) ? server_name : prefix + server_name;
+}
+
 LocalConnection::Opened LocalConnection::open(const QString& server_name, QDeadlineTimer deadline) {
   close();
-  const QString prefix = QStringLiteral("\\\\.\\pipe\\");
-  const QString path = server_name.startsWith(prefix) ? server_name : prefix + server_name;
+  const QString path = windows_pipe_path(server_name);
   const auto* wide = reinterpret_cast<const wchar_t*>(path.utf16());
   while (true) {
     // SECURITY_IDENTIFICATION: whatever serves the name may learn who
