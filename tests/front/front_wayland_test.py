@@ -87,6 +87,18 @@ class Desktop:
             "XDG_RUNTIME_DIR": self.runtime,
         }
 
+    def reachable(self, path):
+        """`path`, or a copy in the desktop's folder when the desktop's user
+        cannot read it: a checkout or build under a private folder (a fresh
+        clone in a mktemp directory) is the test's own user's alone."""
+        if not self.as_user or self.run(["test", "-r", path]).returncode == 0:
+            return path
+        copy = os.path.join(self.dir, "from-the-build", os.path.basename(path))
+        os.makedirs(os.path.dirname(copy), mode=0o755, exist_ok=True)
+        shutil.copy(path, copy)
+        os.chmod(copy, 0o755 if os.access(path, os.X_OK) else 0o644)
+        return copy
+
     def log_path(self, name):
         return os.path.join(self.dir, f"{name}.log")
 
@@ -122,7 +134,8 @@ class Desktop:
             time.sleep(0.05)  # polling the compositor's state, which has no event to wait on here
 
     def open(self):
-        address = x11_session.start_session_bus(lambda *a, **k: self.start(*a, **k), self.dir, self.env, self.log)
+        address = x11_session.start_session_bus(lambda *a, **k: self.start(*a, **k), self.dir, self.env, self.log,
+                                                self.reachable(x11_session.SESSION_BUS_CONFIG))
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
         config = os.path.join(self.dir, "sway.config")
@@ -217,6 +230,9 @@ class Test:
         self.token_tool = token_tool
         self.browser_binary = browser
         self.desktop = Desktop()
+        self.app = self.desktop.reachable(self.app)
+        self.token_tool = self.desktop.reachable(self.token_tool)
+        self.browser_binary = self.desktop.reachable(self.browser_binary)
         self.failures = []
         self.launches = 0
         self.instance = None

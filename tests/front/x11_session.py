@@ -62,12 +62,13 @@ def read_line_from(read_end, what, log):
     return text.decode().strip()
 
 
-def start_session_bus(start, directory, env, log):
+def start_session_bus(start, directory, env, log, config=SESSION_BUS_CONFIG):
     """A session bus of the test's own on `directory`/bus that starts no
-    service (tests/testing/session-bus.conf), through `start` (the session's
-    way of starting a process); returns its address once it listens."""
+    service (`config`, by default tests/testing/session-bus.conf), through
+    `start` (the session's way of starting a process); returns its address
+    once it listens."""
     read_end, write_end = os.pipe()
-    start("bus", ["dbus-daemon", f"--config-file={SESSION_BUS_CONFIG}", f"--address=unix:path={directory}/bus",
+    start("bus", ["dbus-daemon", f"--config-file={config}", f"--address=unix:path={directory}/bus",
                   "--nofork", "--nopidfile", f"--print-address={write_end}"], env, pass_fds=(write_end,))
     os.close(write_end)
     return read_line_from(read_end, "the session bus", lambda: log("bus"))
