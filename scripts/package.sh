@@ -66,6 +66,9 @@ echo "== source: $tree"
 git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' file; do [[ -e $file || -L $file ]] && printf '%s\0' "$file"; done |
   tar --null --files-from=- --create --file=- | tar --extract --file=- --directory="$tree"
+# dpkg-source packs debian/ with the tree's own permissions: the same ones
+# whatever the umask of the checkout (002 makes folders group-writable).
+chmod -R u+rwX,go+rX,go-w "$tree"
 # The same bytes whoever makes it: names sorted, one owner, the changelog's
 # time, permissions without the umask's say.
 reproducible_tar=(tar --sort=name --format=gnu --owner=0 --group=0 --numeric-owner
