@@ -17,12 +17,18 @@
 namespace {
 
 // What the desktop knows the application by: its desktop entry
-// (parvola.desktop: the Wayland app id and the X11 class), its name, and its
-// window icon (on Windows the executable's own).
+// (parvola.desktop: the Wayland app id and the X11 class) and its name.
 void present_as_parvola() {
   QGuiApplication::setApplicationName(QStringLiteral("parvola"));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Parvola"));
   QGuiApplication::setDesktopFileName(QStringLiteral("parvola"));
+}
+
+// The window icon (on Windows the executable's own). Set once the window
+// has shown its first frame: reading the PNGs brings in Qt's image format
+// plugins, and the X11 plugin renders every size into _NET_WM_ICON, some
+// milliseconds the first frame need not wait for.
+void give_window_icon() {
 #ifndef Q_OS_WIN
   QIcon icon;  // each size is read when a window first needs it
   for (const int size : {16, 24, 32, 48, 64, 128}) {
@@ -59,6 +65,7 @@ int main(int argc, char** argv) {
   async::EventLoop::post([] {  // once run_app has shown the window
     if (const ui::RootView* view = ui::app_root_view(); view != nullptr && view->window()->windowHandle() != nullptr) {
       host::complete_launch(*view->window()->windowHandle());
+      ui::after_first_frame(*view->window(), &give_window_icon);
     }
   });
   // Windows: the installer and the uninstaller close the app through it.

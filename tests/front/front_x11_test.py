@@ -141,7 +141,8 @@ class Test:
               f"first launch: WM_CLASS is parvola, parvola (desktop entry parvola.desktop): {wm_class!r}")
         name = session.property(xwindow, "_NET_WM_NAME")
         check(name is not None and bytes(name) == b"Parvola", f"first launch: _NET_WM_NAME is Parvola: {name!r}")
-        icon = session.property(xwindow, "_NET_WM_ICON")
+        # The icon follows the first frame.
+        icon = session.until(lambda: session.property(xwindow, "_NET_WM_ICON"), "the window has its icon")
         sizes = []
         at = 0
         while icon is not None and at + 2 <= len(icon):

@@ -1,8 +1,10 @@
 #include "framework/ui/root_view.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <stdexcept>
 
 #include "framework/async/event_loop.h"
@@ -114,6 +116,49 @@ void run_app(ComponentPtr root, WindowSize size) {
       qAddPostRoutine(&release_app_view);
     }
   });
+}
+
+namespace {
+
+// Waits for the first exposure of a window: Qt draws the widgets and sends
+// the frame while it handles that event, so a task posted from its filter
+// runs after the frame.
+class FirstFrameWatch final : public QObject {
+ public:
+  FirstFrameWatch(QWindow& window, std::function<void()> task)
+      : QObject(&window), window_(window), task_(std::move(task)) {
+    window_.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Expose && window_.isExposed()) {
+      window_.removeEventFilter(this);
+      async::EventLoop::post(&window_, std::move(task_));
+      deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWindow& window_;
+  std::function<void()> task_;
+};
+
+}  // namespace
+
+void after_first_frame(QWidget& window, std::function<void()> task) {
+  QWidget& top = *window.window();
+  QWindow* handle = top.windowHandle();
+  if (handle != nullptr && handle->isExposed()) {
+    async::EventLoop::post(handle, std::move(task));
+    return;
+  }
+  if (handle == nullptr) {
+    top.winId();  // the platform window the widget will be shown in
+    handle = top.windowHandle();
+  }
+  new FirstFrameWatch(*handle, std::move(task));
 }
 
 void run_app(ComponentPtr root, QSize preferred) {

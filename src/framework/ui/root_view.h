@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QSize>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "framework/ui/component.h"
@@ -73,5 +74,11 @@ void run_app(ComponentPtr root, QSize preferred);
 
 /// The view run_app() made, once its task has run; null before.
 [[nodiscard]] RootView* app_root_view();
+
+/// Runs `task` on the event loop once `window` (a top-level widget, shown)
+/// has drawn its first frame and sent it to the screen; at once (in a later
+/// task) when that has happened already. For what the first frame need not
+/// wait for. Dropped if the window goes first. UI thread only.
+void after_first_frame(QWidget& window, std::function<void()> task);
 
 }  // namespace parvola::ui

@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -302,6 +304,47 @@ TEST_F(AppFrameFixture, RunAppShowsTheRootInALaterTaskAndTheBackKeyReachesTheRou
   EXPECT_EQ(window->size(), QSize(available.width() / 2, available.height() / 2));
   EXPECT_EQ(window->geometry().center(), available.center());
   EXPECT_EQ(window->minimumSize(), QSize(100, 90));
+}
+
+// A window that notes each frame it paints, and what ran after which.
+class FrameCountingWindow final : public QWidget {
+ public:
+  explicit FrameCountingWindow(std::vector<std::string>& log) : log_(log) { resize(200, 100); }
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QPainter(this).fillRect(rect(), Qt::white);
+    log_.push_back("painted");
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+TEST(AfterFirstFrame, RunsOnceTheWindowHasPaintedItsFirstFrameAndNotBefore) {
+  std::vector<std::string> log;
+  auto window = std::make_unique<FrameCountingWindow>(log);
+  after_first_frame(*window, [&] { log.push_back("first"); });
+  testing::pump();
+  EXPECT_TRUE(log.empty());  // not shown: no frame yet
+
+  window->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !log.empty() && log.back() == "first"; }, 10000));
+  EXPECT_EQ(log.front(), "painted");
+
+  // Asked again later, it runs in a task of its own, not inside the call.
+  after_first_frame(*window, [&] { log.push_back("later"); });
+  EXPECT_NE(log.back(), "later");
+  testing::pump();
+  EXPECT_EQ(log.back(), "later");
+
+  // A window that goes before its first frame takes the task with it.
+  auto gone = std::make_unique<FrameCountingWindow>(log);
+  after_first_frame(*gone, [&] { log.push_back("never"); });
+  gone->show();
+  gone.reset();
+  testing::pump();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "never"), 0);
 }
 
 TEST(InitialWindowGeometry, APreferredSizeShrunkToAShareOfTheScreenGrownToTheMinimumAndCentred) {
