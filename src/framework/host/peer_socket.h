@@ -5,7 +5,9 @@
 #include <QtGlobal>
 #include <memory>
 
+#ifdef _WIN32
 class QLocalSocket;
+#endif
 
 namespace parvola::host {
 
