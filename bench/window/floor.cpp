@@ -13,8 +13,9 @@
 //   floor [--static]     --static: the arc is drawn once and never moves.
 //
 // floor_network is the same program linked with Qt Network (which brings
-// Kerberos, GSSAPI and libproxy with it), as the application is for its
-// local socket: what loading that costs a start.
+// Kerberos, GSSAPI and libproxy with it), as the application was for its
+// local socket on Linux until it served it on the system's own sockets:
+// what loading that costs a start.
 #include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>

@@ -1,6 +1,5 @@
 #include "framework/host/instance_server.h"
 
-#include <QLocalSocket>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -8,6 +7,7 @@
 
 #include "framework/host/direct_link.h"
 #include "framework/host/peer_identity.h"
+#include "framework/host/peer_socket.h"
 
 namespace parvola::host {
 
@@ -18,7 +18,7 @@ class InstanceServer::Peer final : public QObject {
  public:
   enum class Step : std::uint8_t { message, confirmation, hang_up, done };
 
-  Peer(InstanceServer& server, QLocalSocket* socket) : QObject(&server), server_(server), socket_(socket) {
+  Peer(InstanceServer& server, PeerSocket* socket) : QObject(&server), server_(server), socket_(socket) {
     socket_->setParent(this);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
@@ -34,8 +34,8 @@ class InstanceServer::Peer final : public QObject {
       drop(step_ == Step::message ? QStringLiteral("the peer was too slow")
                                   : QStringLiteral("the launch did not confirm in time"));
     });
-    connect(socket_, &QLocalSocket::readyRead, this, &Peer::read);
-    connect(socket_, &QLocalSocket::disconnected, this, [this] {
+    connect(socket_, &PeerSocket::bytes_arrived, this, &Peer::read);
+    connect(socket_, &PeerSocket::hung_up, this, [this] {
       read();
       if (step_ == Step::hang_up) {
         finish();
@@ -59,7 +59,7 @@ class InstanceServer::Peer final : public QObject {
 
   /// Takes the bytes that have come but not been read yet, without waiting.
   void catch_up() {
-    if (step_ != Step::done) socket_->waitForReadyRead(0);
+    if (step_ != Step::done) socket_->read_waiting();
   }
 
   /// Ends the connection unanswered.
@@ -73,7 +73,7 @@ class InstanceServer::Peer final : public QObject {
   void read() {
     if (step_ == Step::done) return;  // the socket may be closed
     if (step_ == Step::message) {
-      switch (reader_.feed(socket_->readAll())) {
+      switch (reader_.feed(socket_->read_all())) {
         case handover::MessageReader::Status::incomplete:
           return;
         case handover::MessageReader::Status::invalid:
@@ -84,14 +84,14 @@ class InstanceServer::Peer final : public QObject {
           return;
       }
     }
-    if (step_ == Step::confirmation && socket_->bytesAvailable() > 0) {
-      if (socket_->readAll() != QByteArray(1, handover::kConfirm)) {
+    if (step_ == Step::confirmation && socket_->bytes_available() > 0) {
+      if (socket_->read_all() != QByteArray(1, handover::kConfirm)) {
         drop(QStringLiteral("the launch sent something other than its confirmation"));
         return;
       }
       // A launch that has hung up already gave up waiting for its answer,
       // and asks again elsewhere: acting now would show its link twice.
-      if (socket_->state() != QLocalSocket::ConnectedState) {
+      if (!socket_->is_connected()) {
         drop(QStringLiteral("the launch gave up before its answer"));
         return;
       }
@@ -99,7 +99,7 @@ class InstanceServer::Peer final : public QObject {
       return;
     }
     // Nothing is due after the confirmation; whatever comes is ignored.
-    if (step_ == Step::hang_up) socket_->readAll();
+    if (step_ == Step::hang_up) socket_->read_all();
   }
 
   void answer() {
@@ -152,9 +152,8 @@ class InstanceServer::Peer final : public QObject {
   }
 
   void write(handover::Answer answer) {
-    const char byte = static_cast<char>(answer);
-    socket_->write(&byte, 1);
-    socket_->flush();
+    // One that cannot be written ends the connection: hung_up() follows.
+    socket_->write_byte(static_cast<char>(answer));
   }
 
   // Done with the connection: whatever the socket signals from now on is
@@ -169,7 +168,7 @@ class InstanceServer::Peer final : public QObject {
   }
 
   InstanceServer& server_;
-  QLocalSocket* socket_;
+  PeerSocket* socket_;
   handover::MessageReader reader_;
   QTimer timer_;
   Step step_ = Step::message;
@@ -181,7 +180,7 @@ InstanceServer::InstanceServer(QString scheme, Options options, QObject* parent)
       scheme_(std::move(scheme)),
       options_(options),
       listener_(std::make_unique<LocalListener>(
-          this, [this](QLocalSocket* socket) { accepted(socket); }, [this] { return make_room(); })) {}
+          this, [this](PeerSocket* socket) { accepted(socket); }, [this] { return make_room(); })) {}
 
 InstanceServer::~InstanceServer() {
   // Peers are children and go first, unannounced.
@@ -196,8 +195,8 @@ void InstanceServer::close() { listener_->close(); }
 
 QString InstanceServer::error_string() const { return listener_->error_string(); }
 
-void InstanceServer::accepted(QLocalSocket* socket) {
-  if (!peer_is_current_user(socket->socketDescriptor(), PeerRole::client)) {
+void InstanceServer::accepted(PeerSocket* socket) {
+  if (!peer_is_current_user(socket->descriptor(), PeerRole::client)) {
     socket->abort();
     socket->deleteLater();
     Q_EMIT peer_dropped(QStringLiteral("the peer runs as another user"));

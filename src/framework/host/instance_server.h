@@ -11,8 +11,6 @@
 #include "framework/host/handover_protocol.h"
 #include "framework/host/local_listener.h"
 
-class QLocalSocket;
-
 namespace parvola::host {
 
 /// The running instance's end of the hand-over protocol (handover_protocol.h;
@@ -89,7 +87,7 @@ class InstanceServer final : public QObject {
 
  private:
   class Peer;
-  void accepted(QLocalSocket* socket);
+  void accepted(PeerSocket* socket);
   bool make_room();
   void finished(Peer* peer);
 

@@ -5,10 +5,11 @@
 #include <functional>
 #include <memory>
 
-class QLocalSocket;
 class QObject;
 
 namespace parvola::host {
+
+class PeerSocket;
 
 /// The listening end of local connections (a Unix socket, a named pipe on
 /// Windows), for this user only: hands every connection it accepts to its
@@ -28,7 +29,7 @@ namespace parvola::host {
 class LocalListener {
  public:
   /// Gets each accepted connection, connected, and owns it from then on.
-  using Accepted = std::function<void(QLocalSocket*)>;
+  using Accepted = std::function<void(PeerSocket*)>;
   /// Asked when the process has no descriptor left for the next connection:
   /// closes a connection being served and returns true, or returns false
   /// when it has none to give up.

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <cstring>
 
 #include "framework/host/local_listener.h"
+#include "framework/host/peer_socket.h"
 
 namespace parvola::host {
 
@@ -62,13 +62,7 @@ struct LocalListener::Platform {
     for (int i = 0; i < kAcceptsPerTurn && fd >= 0; ++i) {
       const int connection = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (connection >= 0) {
-        auto* socket = new QLocalSocket;
-        if (socket->setSocketDescriptor(connection)) {
-          accepted(socket);
-        } else {
-          ::close(connection);
-          delete socket;
-        }
+        accepted(new PeerSocket(connection));
         continue;
       }
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;

@@ -2,6 +2,7 @@
 #include <QLocalSocket>
 
 #include "framework/host/local_listener.h"
+#include "framework/host/peer_socket.h"
 
 namespace parvola::host {
 
@@ -20,7 +21,7 @@ LocalListener::LocalListener(QObject* context, Accepted accepted, MakeRoom make_
   QObject::connect(&platform_->server, &QLocalServer::newConnection, context_, [this] {
     while (QLocalSocket* socket = platform_->server.nextPendingConnection()) {
       socket->setParent(nullptr);
-      accepted_(socket);
+      accepted_(new PeerSocket(socket));
     }
   });
 }

@@ -17,6 +17,7 @@
 #include "framework/host/handover_protocol.h"
 #include "framework/host/instance_address.h"
 #include "framework/host/instance_client.h"
+#include "framework/host/local_connection.h"
 #include "framework/host/peer_identity.h"
 #include "run_until.h"
 
@@ -222,6 +223,31 @@ TEST_F(InstanceServerTest, AConfirmationThatWaitedIsStillActedOn) {
   ASSERT_TRUE(run_until([&] { return server->peer_count() == 0; }));
   EXPECT_EQ(log_, QStringList{"link /space/late"});
 }
+
+#ifdef Q_OS_UNIX
+// A launch that confirms and hangs up at once gave up on its answer (its
+// patience ran out as it confirmed, or it was killed) and asks again
+// elsewhere: the instance sees both in one read and acts on nothing, or the
+// link would be shown twice.
+TEST_F(InstanceServerTest, AConfirmationWithTheHangUpIsNotActedOn) {
+  auto server = serve();
+  QStringList reasons;
+  QObject::connect(server.get(), &InstanceServer::peer_dropped, [&](const QString& reason) { reasons << reason; });
+  LocalConnection launch;
+  ASSERT_EQ(launch.open(name_, QDeadlineTimer(5s)), LocalConnection::Opened::connected);
+  ASSERT_EQ(launch.write(message("parvola://space/given-up"), QDeadlineTimer(5s)), LocalConnection::Io::done);
+  char answer = 0;
+  ASSERT_TRUE(run_until([&] { return launch.read(answer, QDeadlineTimer(0)) == LocalConnection::Io::done; }));
+  EXPECT_EQ(answer, kReady.front());
+  // Both before the instance runs again.
+  ASSERT_EQ(launch.write(kConfirm, QDeadlineTimer(5s)), LocalConnection::Io::done);
+  launch.close();
+  ASSERT_TRUE(run_until([&] { return server->peer_count() == 0; }));
+  EXPECT_EQ(reasons, QStringList{"the launch gave up before its answer"});
+  EXPECT_TRUE(log_.isEmpty()) << log_.join(u',').toStdString();
+  expect_a_link_gets_through(*server);
+}
+#endif
 
 // A message that holds the length of a longer one.
 QByteArray with_length(QByteArray bytes, quint32 length) {
