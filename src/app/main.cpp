@@ -24,8 +24,8 @@ void present_as_parvola() {
   QGuiApplication::setDesktopFileName(QStringLiteral("parvola"));
 }
 
-// The window icon (on Windows the executable's own). Set once the window
-// has shown its first frame: reading the PNGs brings in Qt's image format
+// The window icon (on Windows the executable's own). Set once the window's
+// first frame is on screen: reading the PNGs brings in Qt's image format
 // plugins, and the X11 plugin renders every size into _NET_WM_ICON, some
 // milliseconds the first frame need not wait for.
 void give_window_icon() {

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <chrono>
 #include <stdexcept>
 
 #include "framework/async/event_loop.h"
@@ -120,9 +122,21 @@ void run_app(ComponentPtr root, WindowSize size) {
 
 namespace {
 
+// How long after a window's first frame has been sent what waits for it
+// runs: time for the X server or the compositor to put the frame on screen
+// on a busy machine (on one core, work started at once would compete with
+// that), too short for a person to see.
+constexpr std::chrono::milliseconds kFrameOnScreen{100};
+
+// Runs `task` once the frame `window` has just sent has had time to reach
+// the screen; dropped if the window goes first.
+void once_on_screen(QWindow& window, std::function<void()> task) {
+  QTimer::singleShot(kFrameOnScreen, &window,
+                     [&window, task = std::move(task)]() mutable { async::EventLoop::post(&window, std::move(task)); });
+}
+
 // Waits for the first exposure of a window: Qt draws the widgets and sends
-// the frame while it handles that event, so a task posted from its filter
-// runs after the frame.
+// the frame while it handles that event.
 class FirstFrameWatch final : public QObject {
  public:
   FirstFrameWatch(QWindow& window, std::function<void()> task)
@@ -134,7 +148,7 @@ class FirstFrameWatch final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == &window_ && event->type() == QEvent::Expose && window_.isExposed()) {
       window_.removeEventFilter(this);
-      async::EventLoop::post(&window_, std::move(task_));
+      once_on_screen(window_, std::move(task_));
       deleteLater();
     }
     return QObject::eventFilter(watched, event);
@@ -151,7 +165,7 @@ void after_first_frame(QWidget& window, std::function<void()> task) {
   QWidget& top = *window.window();
   QWindow* handle = top.windowHandle();
   if (handle != nullptr && handle->isExposed()) {
-    async::EventLoop::post(handle, std::move(task));
+    once_on_screen(*handle, std::move(task));
     return;
   }
   if (handle == nullptr) {

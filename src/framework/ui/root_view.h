@@ -75,10 +75,11 @@ void run_app(ComponentPtr root, QSize preferred);
 /// The view run_app() made, once its task has run; null before.
 [[nodiscard]] RootView* app_root_view();
 
-/// Runs `task` on the event loop once `window` (a top-level widget, shown)
-/// has drawn its first frame and sent it to the screen; at once (in a later
-/// task) when that has happened already. For what the first frame need not
-/// wait for. Dropped if the window goes first. UI thread only.
+/// Runs `task` on the event loop a moment (a tenth of a second) after the
+/// window of `window` has drawn its first frame and sent it to the screen,
+/// time for the frame to get there first; counted from now when that has
+/// happened already. For what the first frame need not wait for. Dropped if
+/// the window goes first. UI thread only.
 void after_first_frame(QWidget& window, std::function<void()> task);
 
 }  // namespace parvola::ui

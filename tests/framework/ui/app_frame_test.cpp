@@ -321,7 +321,7 @@ class FrameCountingWindow final : public QWidget {
   std::vector<std::string>& log_;
 };
 
-TEST(AfterFirstFrame, RunsOnceTheWindowHasPaintedItsFirstFrameAndNotBefore) {
+TEST(AfterFirstFrame, RunsAfterTheWindowHasPaintedItsFirstFrameAndNotBefore) {
   std::vector<std::string> log;
   auto window = std::make_unique<FrameCountingWindow>(log);
   after_first_frame(*window, [&] { log.push_back("first"); });
@@ -335,13 +335,13 @@ TEST(AfterFirstFrame, RunsOnceTheWindowHasPaintedItsFirstFrameAndNotBefore) {
   // Asked again later, it runs in a task of its own, not inside the call.
   after_first_frame(*window, [&] { log.push_back("later"); });
   EXPECT_NE(log.back(), "later");
-  testing::pump();
-  EXPECT_EQ(log.back(), "later");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log.back() == "later"; }, 10000));
 
-  // A window that goes before its first frame takes the task with it.
+  // A window that goes before the task's turn takes the task with it.
   auto gone = std::make_unique<FrameCountingWindow>(log);
   after_first_frame(*gone, [&] { log.push_back("never"); });
   gone->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(gone.get()));
   gone.reset();
   testing::pump();
   EXPECT_EQ(std::count(log.begin(), log.end(), "never"), 0);
