@@ -113,6 +113,11 @@ void run_app(ComponentPtr root, WindowSize size) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     window->setGeometry(initial_window_geometry(size, screen != nullptr ? screen->availableGeometry() : QRect()));
     window->show();
+    // Showing posts each child an update for later, at low priority. Shown
+    // from a task, those could come after the window's first exposure and
+    // paint the whole window a second time just after its first frame:
+    // taken now, they are part of the first frame.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     if (first) {
       QObject::connect(qApp, &QCoreApplication::aboutToQuit, &release_app_view);
       qAddPostRoutine(&release_app_view);
