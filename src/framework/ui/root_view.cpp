@@ -1,7 +1,6 @@
 #include "framework/ui/root_view.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
