@@ -257,6 +257,22 @@ void BM_FrameFromCache(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameFromCache)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// The indicator's first picture: the ring's pixels worked out for the scale,
+// then the whole square drawn (what its first paint costs, in the window's
+// first frame).
+void BM_FirstPicture(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0)) / 100;
+  const auto arc = ProgressIndicatorWidget::arc_at(0);
+  for (auto _ : state) {
+    detail::ArcRaster raster;
+    raster.configure(raster_geometry(scale), bench_theme().page_background.rgb(),
+                     bench_theme().progress_indicator.color.rgb());
+    (void)raster.draw(arc.head, arc.tail);
+    benchmark::DoNotOptimize(raster.image().constBits());
+  }
+}
+BENCHMARK(BM_FirstPicture)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
 // The same through Qt: repaint() of the shown indicator in a window (paint
 // event, backing store, flush of its own rectangle).
 void BM_RepaintProgressIndicatorInWindow(benchmark::State& state) {

@@ -8,6 +8,7 @@ namespace parvola::ui::detail {
 namespace {
 
 constexpr double kDegree = std::numbers::pi / 180;
+constexpr float kDegreesPerRadian = 180 / std::numbers::pi_v<float>;
 
 // Mixes two opaque colours: `amount` of `to` over `from` (0..255).
 QRgb mix(QRgb from, QRgb to, int amount) {
@@ -18,6 +19,12 @@ QRgb mix(QRgb from, QRgb to, int amount) {
 // Degrees into [0, 360).
 double wrapped(double degrees) {
   double d = std::fmod(degrees, 360.0);
+  if (d < 0) d += 360;
+  return d >= 360 ? 0 : d;
+}
+
+float wrapped(float degrees) {
+  float d = std::fmod(degrees, 360.0F);
   if (d < 0) d += 360;
   return d >= 360 ? 0 : d;
 }
@@ -58,19 +65,29 @@ void ArcRaster::prepare() {
   radius_ = (geometry_.diameter - geometry_.stroke) / 2 * scale;
   half_ = geometry_.stroke / 2 * scale;
 
+  // The ring touches only pixels whose centres lie strictly between these
+  // two circles; the square's other pixels (most of it) are passed over on
+  // their squared distance alone.
+  const double outside = radius_ + half_ + 0.5;
+  const double inside = std::max(0.0, radius_ - half_ - 0.5);
+  const double outside_squared = outside * outside;
+  const double inside_squared = inside * inside;
   pixels_.clear();
   for (int y = 0; y < side; ++y) {
+    const double dy = y + 0.5 - centre_;
+    if (dy * dy >= outside_squared) continue;
     for (int x = 0; x < side; ++x) {
       const double dx = x + 0.5 - centre_;
-      const double dy = y + 0.5 - centre_;
-      const double ring = std::clamp(half_ + 0.5 - std::abs(std::hypot(dx, dy) - radius_), 0.0, 1.0);
+      const double squared = dx * dx + dy * dy;
+      if (squared >= outside_squared || squared <= inside_squared) continue;
+      const double ring = std::clamp(half_ + 0.5 - std::abs(std::sqrt(squared) - radius_), 0.0, 1.0);
       const auto level = static_cast<std::uint8_t>(std::lround(ring * 255));
       // A cap never covers more of a pixel than the ring does: pixels the
       // ring leaves out are never drawn.
       if (level == 0) continue;
-      const double angle = wrapped(std::atan2(dx, -dy) / kDegree);
-      pixels_.push_back(
-          {static_cast<float>(angle), static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), level});
+      // The angle is kept in single precision: so is its arithmetic.
+      const float angle = std::atan2(static_cast<float>(dx), static_cast<float>(-dy)) * kDegreesPerRadian;
+      pixels_.push_back({wrapped(angle), static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), level});
     }
   }
   std::sort(pixels_.begin(), pixels_.end(), [](const Pixel& a, const Pixel& b) { return a.angle < b.angle; });
