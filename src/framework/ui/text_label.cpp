@@ -109,9 +109,8 @@ void TextLabel::set_overflow(TextOverflow overflow) {
 qreal TextLabel::line_height() const { return line_height_ > 0 ? line_height_ : QFontMetricsF(font()).lineSpacing(); }
 
 QSize TextLabel::sizeHint() const {
-  const QFontMetricsF metrics(font());
-  qreal width = 0;
-  for (const QString& line : lines_) width = std::max(width, metrics.horizontalAdvance(line));
+  const QList<qreal>& widths = measured().widths;
+  const qreal width = widths.isEmpty() ? 0 : *std::max_element(widths.cbegin(), widths.cend());
   const QMargins margins = contentsMargins();
   return {static_cast<int>(std::ceil(width)) + margins.left() + margins.right(),
           static_cast<int>(std::ceil(line_height() * static_cast<qreal>(std::max<qsizetype>(lines_.size(), 1)))) +
@@ -120,9 +119,7 @@ QSize TextLabel::sizeHint() const {
 
 QSize TextLabel::minimumSizeHint() const {
   // Cut at the edge, a text can shrink to nothing; ending in "…", to the "…".
-  const int width = overflow_ == TextOverflow::ellipsis
-                        ? static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(kEllipsis)))
-                        : 1;
+  const int width = overflow_ == TextOverflow::ellipsis ? static_cast<int>(std::ceil(measured().ellipsis)) : 1;
   return {width + contentsMargins().left() + contentsMargins().right(), sizeHint().height()};
 }
 
@@ -138,9 +135,13 @@ void TextLabel::paintEvent(QPaintEvent* /*event*/) {
   qreal top = area.top() + (area.height() - step * static_cast<qreal>(lines_.size())) / 2;
   const qreal baseline_offset = (step - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  for (const QString& line : lines_) {
-    const QString shown = overflow_ == TextOverflow::ellipsis ? elided_line(line, metrics, area.width()) : line;
-    const qreal width = metrics.horizontalAdvance(shown);
+  const QList<qreal>& widths = measured().widths;
+  for (qsizetype i = 0; i < lines_.size(); ++i) {
+    // A line that fits is shown whole, at its measured width.
+    const QString& line = lines_[i];
+    const bool cut = overflow_ == TextOverflow::ellipsis && widths[i] > area.width();
+    const QString shown = cut ? elided_line(line, metrics, area.width()) : line;
+    const qreal width = cut ? metrics.horizontalAdvance(shown) : widths[i];
     const qreal x = rtl ? area.right() - width : area.left();
     painter.drawText(QPointF(x, top + baseline_offset), shown);
     top += step;
@@ -157,7 +158,24 @@ void TextLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) relayout();
 }
 
+// Each line is measured once for its text and font, when first asked:
+// layouts, painting and elision all need the widths, and measuring shapes
+// the whole line. Not before: a label is often given its text before its
+// font, and measuring in the default font would load that font for nothing.
+const TextLabel::Measures& TextLabel::measured() const {
+  if (!measures_) {
+    const QFontMetricsF metrics(font());
+    Measures measures;
+    measures.widths.reserve(lines_.size());
+    for (const QString& line : lines_) measures.widths.append(metrics.horizontalAdvance(line));
+    measures.ellipsis = metrics.horizontalAdvance(kEllipsis);
+    measures_ = std::move(measures);
+  }
+  return *measures_;
+}
+
 void TextLabel::relayout() {
+  measures_.reset();
   updateGeometry();
   update();
   update_elision();
@@ -166,9 +184,9 @@ void TextLabel::relayout() {
 void TextLabel::update_elision() {
   bool elided = false;
   if (overflow_ == TextOverflow::ellipsis) {
-    const QFontMetricsF metrics(font());
     const qreal available = contentsRect().width();
-    for (const QString& line : lines_) elided = elided || metrics.horizontalAdvance(line) > available;
+    const QList<qreal>& widths = measured().widths;
+    elided = std::any_of(widths.cbegin(), widths.cend(), [available](qreal width) { return width > available; });
   }
   if (elided != elided_ || (elided && toolTip() != text())) {
     elided_ = elided;

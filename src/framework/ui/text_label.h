@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "framework/ui/default_text_style.h"
 
@@ -58,7 +59,15 @@ class TextLabel final : public QLabel {
   // Whether a line ends in "…" at the current width, and the tooltip.
   void update_elision();
 
+  // The widths of the lines and of "…" in the current font.
+  struct Measures {
+    QList<qreal> widths;
+    qreal ellipsis = 0;
+  };
+  const Measures& measured() const;
+
   QStringList lines_;
+  mutable std::optional<Measures> measures_;  // none until asked, after a change
   qreal line_height_ = 0;
   TextOverflow overflow_ = TextOverflow::clip;
   TextRole role_ = TextRole::plain;

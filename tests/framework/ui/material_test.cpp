@@ -499,6 +499,36 @@ TEST(Material, ATopBarTitleThatDoesNotFitEndsInAnEllipsisAndStaysWholeElsewhere)
   }
 }
 
+// A label keeps its lines' widths between changes: a new text or a new
+// font is measured again, for its size, its "…" and its tooltip.
+TEST(Material, ALabelMeasuresItsTextAgainWhenTextOrFontChange) {
+  TextLabel label;
+  label.set_overflow(TextOverflow::ellipsis);
+  QFont font = label.font();
+  font.setPixelSize(12);
+  label.setFont(font);
+  label.set_text(QStringLiteral("Space: 3f2504e0"));
+  const QSize short_text = label.sizeHint();
+  label.resize(short_text);
+  label.show();  // resized while shown, it hears of it at once
+  EXPECT_FALSE(label.elided());
+
+  label.set_text(QStringLiteral("Space: 3f2504e0-4f89-11d3-9a0c-0305e82c3301"));
+  EXPECT_GT(label.sizeHint().width(), short_text.width());
+  EXPECT_TRUE(label.elided());
+  label.resize(label.sizeHint());
+  EXPECT_FALSE(label.elided());
+  EXPECT_TRUE(label.toolTip().isEmpty());
+
+  const int before = label.sizeHint().width();
+  font.setPixelSize(24);
+  label.setFont(font);
+  EXPECT_GT(label.sizeHint().width(), before);
+  EXPECT_GT(label.minimumSizeHint().width(), 0);
+  EXPECT_TRUE(label.elided());
+  EXPECT_EQ(label.toolTip(), label.text());
+}
+
 TEST(Material, ALongDescriptionWrapsWithinTheBodyMarginsAsOneText) {
   struct Row {
     const char* what;
