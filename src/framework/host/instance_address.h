@@ -53,6 +53,9 @@ struct FoundAddress {
   InstanceAddress address;
   /// One whole line for standard error (notices.h).
   std::optional<QString> notice;
+  /// Whether an instance listened there when it was looked up; if not, the
+  /// place was chosen for a new one.
+  bool listening = false;
 };
 
 /// No place for the instance: one window per session is off, and the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "framework/host/handover_protocol.h"
 #include "framework/host/instance_claim.h"
@@ -54,6 +55,7 @@ class Launcher {
   InstanceAddress address_;
   QString seen_;                  // what the address led to when last looked at
   bool silent_instance_ = false;  // one that did not answer was left behind
+  bool chosen_just_now_ = false;  // the address was just picked for a new instance
   int failed_claims_ = 0;         // in a row, at the same address
 };
 
@@ -65,6 +67,7 @@ LaunchOutcome Launcher::run() {
   const auto& found = std::get<FoundAddress>(lookup);
   if (found.notice) notice::say(*found.notice);
   address_ = found.address;
+  chosen_just_now_ = !found.listening;
 
   // The door and the request bound every part, so the message is never
   // empty.
@@ -76,6 +79,7 @@ LaunchOutcome Launcher::run() {
     const InstanceClient::Outcome outcome =
         InstanceClient::hand_over(address_.server_name, message, options_.patience, give_up);
     if (std::optional<LaunchOutcome> done = answered(outcome)) return std::move(*done);
+    const bool chosen_just_now = std::exchange(chosen_just_now_, false);
     // Another launch may have claimed the address meanwhile: that instance
     // gets the link.
     if (const QString now = InstanceClaim::published(address_); now != seen_) {
@@ -88,8 +92,10 @@ LaunchOutcome Launcher::run() {
       continue;
     }
     // Nothing listens: the place looked up may no longer be the one (its
-    // instance quit, and an earlier place has room again).
-    if (outcome == InstanceClient::Outcome::no_instance && look_again()) continue;
+    // instance quit, and an earlier place has room again). Not when it was
+    // picked for a new instance a moment ago: nothing listened there then
+    // either, and looking again would find the same.
+    if (outcome == InstanceClient::Outcome::no_instance && !chosen_just_now && look_again()) continue;
     if (std::optional<LaunchOutcome> done = claim(outcome)) return std::move(*done);
     // Another launch claimed it, or holds the lock: look again at who holds
     // the address.
@@ -158,6 +164,7 @@ bool Launcher::look_again() {
   if (found == nullptr || found->address.server_name == address_.server_name) return false;
   if (found->notice) notice::say(*found->notice);
   address_ = found->address;
+  chosen_just_now_ = !found->listening;
   seen_ = InstanceClaim::published(address_);
   failed_claims_ = 0;
   return true;

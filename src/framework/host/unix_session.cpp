@@ -227,8 +227,8 @@ std::optional<FoundAddress> running_instance(const std::vector<Place>& places, u
     if (const auto* refusal = std::get_if<Refusal>(&verdict)) {
       if (!refusal->why.isEmpty()) refusals << refusal->why;
     } else if (const auto& address = std::get<InstanceAddress>(verdict); listening(address)) {
-      if (refusals.isEmpty()) return FoundAddress{address, std::nullopt};
-      return FoundAddress{address, notice::lives_instead(identity, refusals, shown(directory_of(address)))};
+      if (refusals.isEmpty()) return FoundAddress{address, std::nullopt, true};
+      return FoundAddress{address, notice::lives_instead(identity, refusals, shown(directory_of(address))), true};
     }
   }
   return std::nullopt;
