@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
+#include <QTimer>
 #include <utility>
 
 #include "framework/async/event_loop.h"
@@ -10,6 +11,13 @@
 #include "framework/host/notices.h"
 
 namespace parvola::host {
+
+namespace {
+
+// How long after it starts an instance begins to watch its address.
+constexpr std::chrono::milliseconds kWatchAfter{250};
+
+}  // namespace
 
 DesktopHost::DesktopHost(QString initial_route) : initial_route_(std::move(initial_route)) {}
 
@@ -27,11 +35,17 @@ DesktopHost::DesktopHost(const LaunchRequest& launch, const AppIdentity& identit
     if (life_ == Life::stepping_aside) stepped_aside();
   });
   // Another launch taking the address changes the directory; a process
-  // stopped meanwhile sees the change when it wakes.
-  if (const QString directory = claim_->directory(); !directory.isEmpty()) {
-    watcher_ = std::make_unique<QFileSystemWatcher>(QStringList{directory});
-    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, server_.get(),
-                     [this] { (void)takes_links(); });
+  // stopped meanwhile sees the change when it wakes. The watch is set up a
+  // moment after the instance starts, work its window's first frame need
+  // not wait for; the look it takes then covers the moment before.
+  if (QString directory = claim_->directory(); !directory.isEmpty()) {
+    QTimer::singleShot(kWatchAfter, server_.get(), [this, directory = std::move(directory)] {
+      if (life_ != Life::serving) return;
+      watcher_ = std::make_unique<QFileSystemWatcher>(QStringList{directory});
+      QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, server_.get(),
+                       [this] { (void)takes_links(); });
+      (void)takes_links();
+    });
   }
   // The window closing, or the application quitting, ends the instance at
   // once: later launches start their own window, and one handing over

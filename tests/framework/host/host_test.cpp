@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
@@ -433,6 +434,25 @@ TEST_F(DesktopHostTest, AnInstanceWhoseAddressIsTakenOverStepsAside) {
   EXPECT_EQ(second.links(), (QStringList{"parvola:/space/later", "parvola:/space/after-close"}));
   parvola::testing::pump();
   EXPECT_EQ(superseded, 1);
+}
+
+// The same once the instance has been watching its address for a while
+// (it starts a moment after the instance): the change alone tells it, with
+// no launch to ask.
+TEST_F(DesktopHostTest, AnInstanceLongRunningStepsAsideWhenItsAddressIsTakenOver) {
+  auto first = claimed(start(request({"parvola:/space/first"})));
+  ASSERT_NE(first, nullptr);
+  int superseded = 0;
+  first->set_superseded_handler([&superseded] { ++superseded; });
+  QElapsedTimer running;
+  running.start();
+  ASSERT_TRUE(run_until([&] { return running.elapsed() > 1000; }));
+  ASSERT_EQ(DesktopHostAccess::life(*first), Life::serving);
+
+  InstanceOnAThread second(address_);
+  ASSERT_TRUE(second.claimed());
+  ASSERT_TRUE(run_until([&] { return superseded == 1; }));
+  EXPECT_EQ(DesktopHostAccess::life(*first), Life::gone);
 }
 
 // A launch that confirms to an instance just as another took the address
