@@ -38,6 +38,30 @@ void give_window_icon() {
 #endif
 }
 
+// Parvola takes no text input (its one text view is read-only), so Qt is
+// asked for no input method while it starts: loading one (the compose
+// tables, or a D-Bus conversation with IBus or Fcitx) only delays the first
+// frame. Qt reads the choice once, as the application object is made; the
+// environment is put back after, for what runs later.
+class NoInputMethod {
+ public:
+  NoInputMethod() : had_(qEnvironmentVariableIsSet(kName)), was_(qgetenv(kName)) { qputenv(kName, "none"); }
+  ~NoInputMethod() {
+    if (had_) {
+      qputenv(kName, was_);
+    } else {
+      qunsetenv(kName);
+    }
+  }
+  NoInputMethod(const NoInputMethod&) = delete;
+  NoInputMethod& operator=(const NoInputMethod&) = delete;
+
+ private:
+  static constexpr const char* kName = "QT_IM_MODULE";
+  bool had_;
+  QByteArray was_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,7 +70,10 @@ int main(int argc, char** argv) {
   // read by the host, which hands it to the window already running or
   // makes the Qt application object.
   const host::AppIdentity identity{.scheme = QStringLiteral("parvola"), .name = QStringLiteral("parvola")};
-  host::LaunchOutcome launch = host::start_desktop<QApplication>(argc, argv, identity);
+  host::LaunchOutcome launch = [&] {
+    const NoInputMethod no_input_method;
+    return host::start_desktop<QApplication>(argc, argv, identity);
+  }();
   host::Instance* instance = host::instance_of(launch);
   if (instance == nullptr) return host::exit_code(launch);  // the instance already running took the launch
   // Qt's start-up leaves the vector state dirty on some processors; what
