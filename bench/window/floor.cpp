@@ -10,7 +10,11 @@
 // each 250 degrees over a rotation of 1520 degrees, fast-out-slow-in.
 // The animation stops while the indicator is hidden.
 //
-//   floor [--static]     --static: the arc is drawn once and never moves.
+//   floor [--static] [--title TEXT]
+//     --static      the arc is drawn once and never moves;
+//     --title TEXT  the top bar's title in place of "Parvola" (the
+//                   application's own, to compare with the same glyphs on
+//                   screen: the space page's title is "Space: <uuid>").
 //
 // floor_network is the same program linked with Qt Network (which brings
 // Kerberos, GSSAPI and libproxy with it), as the application was for its
@@ -95,12 +99,17 @@ class Spinner final : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool moving = !(argc > 1 && std::strcmp(argv[1], "--static") == 0);
+  bool moving = true;
+  QString title_text = QStringLiteral("Parvola");
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--static") == 0) moving = false;
+    if (std::strcmp(argv[i], "--title") == 0 && i + 1 < argc) title_text = QString::fromLocal8Bit(argv[++i]);
+  }
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
 #if defined(FLOOR_LOADS_NETWORK)
   // Used, so that the linker keeps the library; never taken.
-  if (argc > 2) QLocalSocket().connectToServer(QString::fromLocal8Bit(argv[2]));
+  if (argc < 0) QLocalSocket().connectToServer(QString::fromLocal8Bit(argv[0]));
 #endif
   QPalette palette = QApplication::palette();
   palette.setColor(QPalette::Window, kSurface);
@@ -122,7 +131,7 @@ int main(int argc, char** argv) {
   bar->setPalette(bar_palette);
   auto* bar_row = new QHBoxLayout(bar);
   bar_row->setContentsMargins(16, 0, 16, 0);
-  auto* title = new QLabel(QStringLiteral("Parvola"));
+  auto* title = new QLabel(title_text);
   QFont title_font = title->font();
   title_font.setPixelSize(22);
   title->setFont(title_font);
