@@ -185,6 +185,9 @@ class Test:
             session.until(lambda: DEMANDS_ATTENTION in session.states(window) or session.active_window() == window,
                           "the window manager decides on the activation")
             decided = time.monotonic() - started
+            # The refusal may be of Qt's raise alone, with its activation
+            # still on the way: decide once the window manager has handled it.
+            session.settle()
             session.send_startup(f'remove: ID="{startup_id}"')  # as the launcher's timeout would
             if session.active_window() != window:
                 break

@@ -360,6 +360,23 @@ class Session:
                 raise AssertionError(f"timed out waiting until {what}")
             select.select([self.display.fileno()], [], [], min(left, 0.05))
 
+    def settle(self):
+        """Waits until the window manager has handled what reached it before
+        now: asks it to put the browser's _NET_WM_STATE_SKIP_PAGER on and off
+        again (which changes nothing the test looks at) and waits for each.
+        A window manager handles its events in order, so what a client sent
+        before is done; the second round also takes in the focus events the
+        first one's work caused (its _NET_ACTIVE_WINDOW follows those)."""
+        state, skip = self.atom("_NET_WM_STATE"), self.atom("_NET_WM_STATE_SKIP_PAGER")
+        root = self.display.screen().root
+        for action, name in ((1, "on"), (0, "off")):  # _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+            event = protocol.event.ClientMessage(window=self.browser, client_type=state,
+                                                 data=(32, [action, skip, 0, 1, 0]))
+            root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            self.display.flush()
+            self.until(lambda: ("_NET_WM_STATE_SKIP_PAGER" in self.states(self.browser.id)) == (action == 1),
+                       f"{self.wm} puts the browser's skip-pager state {name}")
+
     def server_time(self):
         """The X server's current time, read from a property change on the
         browser window (how a launcher learns it)."""
