@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <numbers>
 
 namespace parvola::ui::detail {
@@ -16,15 +17,10 @@ QRgb mix(QRgb from, QRgb to, int amount) {
   return qRgb(channel(qRed(from), qRed(to)), channel(qGreen(from), qGreen(to)), channel(qBlue(from), qBlue(to)));
 }
 
-// Degrees into [0, 360).
-double wrapped(double degrees) {
-  double d = std::fmod(degrees, 360.0);
-  if (d < 0) d += 360;
-  return d >= 360 ? 0 : d;
-}
-
-float wrapped(float degrees) {
-  float d = std::fmod(degrees, 360.0F);
+// Degrees into [0, 360), in the precision they come in.
+template <std::floating_point T>
+T wrapped(T degrees) {
+  T d = std::fmod(degrees, T{360});
   if (d < 0) d += 360;
   return d >= 360 ? 0 : d;
 }
